@@ -1,0 +1,7 @@
+import { createRoot } from 'react-dom/client';
+import '../styles.css';
+
+// Page entry of the desktop window; the application modules mount here as they land.
+const root = document.getElementById('root');
+if (!root) throw new Error('Tovimar root element is missing');
+createRoot(root).render(<div className="p-4 text-sm">Tovimar</div>);
