@@ -1,0 +1,15 @@
+export { isLanguagePreference, resolveLocale, type LanguagePreference, type Locale } from './locale';
+export { messagesEnUS, messagesZhCN, type MessageKey, type Messages } from './messages';
+export { translate, translateIn, type MessageParams } from './translate';
+export {
+  accountLanguageKey,
+  DEVICE_LANGUAGE_KEY,
+  getLocale,
+  LANGUAGE_KEY,
+  useI18nStore,
+  type I18nState,
+  type LanguageRecord,
+} from './store';
+export { useI18n, type I18n } from './useI18n';
+export { installDocumentLocale } from './document';
+export { formatDate, formatMonthYear, formatWeekday } from './format';

@@ -1,0 +1,27 @@
+import type { Locale } from './locale';
+import type { TextTable } from './texts/types';
+import app from './texts/app';
+
+/** Namespaces in dictionary order. */
+const tables: readonly TextTable[] = [app];
+
+/** A message key: a dotted name such as "tasks.add". */
+export type MessageKey = string;
+
+export type Messages = Readonly<Record<MessageKey, string>>;
+
+function build(column: 0 | 1): Messages {
+  const out: Record<string, string> = {};
+  for (const table of tables) {
+    for (const [key, texts] of Object.entries(table)) out[key] = texts[column];
+  }
+  return Object.freeze(out);
+}
+
+export const messagesEnUS: Messages = build(0);
+export const messagesZhCN: Messages = build(1);
+
+export const dictionaries: Readonly<Record<Locale, Messages>> = {
+  'en-US': messagesEnUS,
+  'zh-CN': messagesZhCN,
+};
