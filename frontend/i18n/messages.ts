@@ -1,9 +1,16 @@
 import type { Locale } from './locale';
 import type { TextTable } from './texts/types';
 import app from './texts/app';
+import auth from './texts/auth';
+import calendar from './texts/calendar';
+import error from './texts/error';
+import repeat from './texts/repeat';
+import runtime from './texts/runtime';
+import version from './texts/version';
+import workspace from './texts/workspace';
 
 /** Namespaces in dictionary order. */
-const tables: readonly TextTable[] = [app];
+const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, version, workspace];
 
 /** A message key: a dotted name such as "tasks.add". */
 export type MessageKey = string;
