@@ -6,11 +6,12 @@ import calendar from './texts/calendar';
 import error from './texts/error';
 import repeat from './texts/repeat';
 import runtime from './texts/runtime';
+import tasks from './texts/tasks';
 import version from './texts/version';
 import workspace from './texts/workspace';
 
 /** Namespaces in dictionary order. */
-const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, version, workspace];
+const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, tasks, version, workspace];
 
 /** A message key: a dotted name such as "tasks.add". */
 export type MessageKey = string;
