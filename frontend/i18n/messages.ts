@@ -8,10 +8,12 @@ import repeat from './texts/repeat';
 import runtime from './texts/runtime';
 import tasks from './texts/tasks';
 import version from './texts/version';
+import viewsA from './texts/views-a';
+import viewsB from './texts/views-b';
 import workspace from './texts/workspace';
 
 /** Namespaces in dictionary order. */
-const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, tasks, version, workspace];
+const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, tasks, version, viewsA, viewsB, workspace];
 
 /** A message key: a dotted name such as "tasks.add". */
 export type MessageKey = string;
