@@ -1,0 +1,399 @@
+// What the views use to read and write synced data: record writes through the outbox, live
+// lists of the user's records, the preferences and profile records, and failure texts.
+
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { translate } from '../i18n';
+import { api, ApiError } from './apiClient';
+import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from './entities';
+import { db, liveQuery, subscribeDatabase, type LocalDatabase } from './localDatabase';
+import { platform } from './platform';
+import { activeSyncEngine } from './syncEngine';
+
+export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
+export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
+
+export const defaultPreferences = {
+  theme: 'system',
+  sleepModeEnabled: false,
+  weekViewOpacity: 0.68,
+  weekColorMode: 'tag',
+  defaultPomodoroMin: 25,
+  defaultShortBreakMin: 5,
+  defaultLongBreakMin: 15,
+  defaultLongBreakEvery: 4,
+  reminderStyle: 'card',
+} as const;
+
+// ---- seams for the appearance subsystem ----
+
+const appearanceAppliers = new Set<(record: UserPreferencesRecord) => void>();
+
+/** The appearance module registers the function that applies a record's appearance keys. */
+export function registerAppearanceApplier(apply: (record: UserPreferencesRecord) => void): () => void {
+  appearanceAppliers.add(apply);
+  return () => appearanceAppliers.delete(apply);
+}
+
+function applyAppearancePreferences(record: UserPreferencesRecord): void {
+  for (const apply of [...appearanceAppliers]) apply(record);
+}
+
+// ---- writes ----
+
+function signedInUser(loginKey: string): string {
+  const userId = api.getUserId();
+  if (!userId) throw new Error(translate(loginKey));
+  return userId;
+}
+
+/** Queues an upsert of a synced record owned by the signed-in user; -> the mutation id. */
+export function upsertEntity(entityType: EntityType, id: string, fields: Record<string, unknown>): Promise<string> {
+  let userId: string;
+  try {
+    userId = signedInUser('runtime.syncLogin');
+  } catch (error) {
+    return Promise.reject(error as Error);
+  }
+  return activeSyncEngine.enqueueMutation({ entityType, entityId: id, op: 'upsert', payload: { ...fields, userId } });
+}
+
+/** Queues a delete; like a write, it needs a signed-in user. */
+export function deleteEntity(entityType: EntityType, id: string): Promise<string> {
+  try {
+    signedInUser('runtime.syncLogin');
+  } catch (error) {
+    return Promise.reject(error as Error);
+  }
+  return activeSyncEngine.enqueueMutation({ entityType, entityId: id, op: 'delete' });
+}
+
+// ---- hooks ----
+
+const subscribeUser = (onChange: () => void): (() => void) => api.subscribeSession(() => onChange());
+const readUser = (): string => api.getUserId() ?? '';
+
+export function useCurrentUserId(): string {
+  return useSyncExternalStore(subscribeUser, readUser, readUser);
+}
+
+const subscribeDb = (onChange: () => void): (() => void) => subscribeDatabase(() => onChange());
+const readDb = (): LocalDatabase => db;
+
+function useCurrentDatabase(): LocalDatabase {
+  return useSyncExternalStore(subscribeDb, readDb, readDb);
+}
+
+/** Whether a record is one of the user's live records shown by the views. */
+export function isVisibleRecord(entityType: EntityType, record: Record<string, unknown>, userId: string): boolean {
+  if (!userId || record.deletedAt) return false;
+  if (entityType === 'userProfile') return record.id === userId;
+  if (record.userId !== userId) return false;
+  // A tag without a name cannot be shown or chosen; the server may still hold one.
+  if (entityType === 'tag') return typeof record.name === 'string' && record.name.trim() !== '';
+  return true;
+}
+
+const noRecords: never[] = [];
+
+/** The live list of the signed-in user's live records of a type, in table key order. */
+export function useEntityRecords<T extends EntityType>(entityType: T): EntityRecordMap[T][] {
+  const database = useCurrentDatabase();
+  const userId = useCurrentUserId();
+  const [state, setState] = useState<{ key: unknown[]; records: EntityRecordMap[T][] }>({ key: [], records: [] });
+  useEffect(() => {
+    const table = database.entityTable(entityType);
+    if (!userId || !table) return undefined;
+    const key = [database, entityType, userId];
+    const subscription = liveQuery(() => table.toArray()).subscribe({
+      next: (all) =>
+        setState({
+          key,
+          records: all.filter((record) => isVisibleRecord(entityType, record, userId)) as unknown as EntityRecordMap[T][],
+        }),
+      error: (error: unknown) => console.error('Tovimar local data subscription failed', error),
+    });
+    return () => subscription.unsubscribe();
+  }, [database, entityType, userId]);
+  const current = state.key[0] === database && state.key[1] === entityType && state.key[2] === userId;
+  return userId && current ? state.records : noRecords;
+}
+
+// ---- preferences ----
+
+export function preferencesRecord(
+  userId: string,
+  values: Record<string, unknown> = {},
+  version = 0,
+): UserPreferencesRecord {
+  const now = new Date().toISOString();
+  const record: UserPreferencesRecord = {
+    id: userId,
+    userId,
+    version,
+    createdAt: now,
+    updatedAt: now,
+    deletedAt: null,
+    ...defaultPreferences,
+  };
+  for (const [key, value] of Object.entries(values)) {
+    Object.defineProperty(record, key, { value, enumerable: true, writable: true, configurable: true });
+  }
+  return record;
+}
+
+function pendingKey(workspaceKey: string): string {
+  return `${PENDING_PREFERENCES_PREFIX}${workspaceKey}`;
+}
+
+export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
+  try {
+    const value: unknown = JSON.parse(platform().localStorage()?.getItem(pendingKey(workspaceKey)) ?? 'null');
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  } catch {
+    return {};
+  }
+}
+
+function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
+  try {
+    const storage = platform().localStorage();
+    if (Object.keys(changes).length === 0) storage?.removeItem(pendingKey(workspaceKey));
+    else storage?.setItem(pendingKey(workspaceKey), JSON.stringify(changes));
+  } catch {
+    // Storage unavailable: the changes are sent with the next save.
+  }
+}
+
+function firePreferencesUpdated(): void {
+  platform().windowEvents()?.dispatchEvent(new Event(PREFERENCES_UPDATED_EVENT));
+}
+
+/**
+ * The record of a fetched server copy. The workspace's unsent changes are laid over it: the
+ * server does not have them yet, and showing its older values would undo the user's change on
+ * screen until the next announcement, which never comes while the live channel is down.
+ */
+function fetchedRecord(userId: string, answer: unknown, workspaceKey: string): UserPreferencesRecord {
+  const body = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
+  const prefs = typeof body.prefs_json === 'object' && body.prefs_json !== null ? (body.prefs_json as Record<string, unknown>) : {};
+  const version = typeof body.version === 'number' ? body.version : 0;
+  return preferencesRecord(userId, { ...prefs, ...readPendingPreferences(workspaceKey) }, version);
+}
+
+export function usePreferences(): UserPreferencesRecord {
+  const userId = useCurrentUserId();
+  const [state, setState] = useState<{ userId: string; record: UserPreferencesRecord } | null>(null);
+  useEffect(() => {
+    if (!userId) return undefined;
+    let live = true;
+    const database = db;
+    const workspaceKey = api.getWorkspaceKey();
+    const show = (record: UserPreferencesRecord): void => {
+      if (live) setState({ userId, record });
+    };
+    const onUpdated = (): void => {
+      void database.userPreferences.get(userId).then((record) => {
+        if (record) show(record);
+      });
+    };
+    const events = platform().windowEvents();
+    events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
+    void (async () => {
+      const local = await database.userPreferences.get(userId);
+      if (!live) return;
+      if (local) {
+        show(local);
+        applyAppearancePreferences(local);
+      }
+      try {
+        const answer = await api.request('/api/v1/preferences');
+        if (!live) return;
+        const record = fetchedRecord(userId, answer, workspaceKey);
+        await database.userPreferences.put(record);
+        if (!live) return;
+        show(record);
+        applyAppearancePreferences(record);
+      } catch {
+        // The local or default record stays.
+      }
+    })();
+    return () => {
+      live = false;
+      events?.removeEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
+    };
+  }, [userId]);
+  const defaults = useMemo(() => preferencesRecord(userId), [userId]);
+  return state && state.userId === userId ? state.record : defaults;
+}
+
+export async function reloadPreferences(userId: string | undefined = api.getUserId()): Promise<UserPreferencesRecord | undefined> {
+  if (!userId || userId !== api.getUserId()) return undefined;
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const answer = await api.request('/api/v1/preferences');
+  const record = fetchedRecord(userId, answer, workspaceKey);
+  await database.userPreferences.put(record);
+  if (database === db) applyAppearancePreferences(record);
+  firePreferencesUpdated();
+  return record;
+}
+
+export async function savePreferences(changes: Record<string, unknown>): Promise<string> {
+  const userId = signedInUser('runtime.preferencesLogin');
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const local = await database.userPreferences.get(userId);
+  const record = preferencesRecord(userId, { ...(local ?? {}), ...changes, version: local?.version ?? 0 }, local?.version ?? 0);
+  await database.userPreferences.put(record);
+  if (database === db) applyAppearancePreferences(record);
+  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
+  firePreferencesUpdated();
+  if (workspaceKey === api.getWorkspaceKey()) await flushPendingPreferences(userId);
+  firePreferencesUpdated();
+  return `preferences:${userId}`;
+}
+
+export async function flushPendingPreferences(userId: string | undefined = api.getUserId()): Promise<void> {
+  if (!userId || userId !== api.getUserId() || !platform().isOnline()) return;
+  const workspaceKey = api.getWorkspaceKey();
+  const sent = readPendingPreferences(workspaceKey);
+  if (Object.keys(sent).length === 0) return;
+  await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  const now = readPendingPreferences(workspaceKey);
+  const rest: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(now)) {
+    if (!Object.hasOwn(sent, key) || JSON.stringify(sent[key]) !== JSON.stringify(value)) rest[key] = value;
+  }
+  writePendingPreferences(workspaceKey, rest);
+}
+
+// ---- profile ----
+
+function text(value: unknown): string | null {
+  return value === null || value === undefined ? null : String(value);
+}
+
+export async function saveProfile(changes: Partial<UserProfileRecord>): Promise<UserProfileRecord> {
+  const userId = signedInUser('runtime.profileLogin');
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const local = await database.userProfiles.get(userId);
+  const now = new Date().toISOString();
+  const pick = (key: 'nickname' | 'bio' | 'avatarFileId'): string | null =>
+    Object.hasOwn(changes, key) ? (changes[key] ?? null) : (local?.[key] ?? null);
+  const record: UserProfileRecord = {
+    ...local,
+    ...changes,
+    id: userId,
+    version: local?.version ?? 0,
+    phoneE164: changes.phoneE164 ?? local?.phoneE164 ?? '',
+    nickname: pick('nickname'),
+    bio: pick('bio'),
+    avatarFileId: pick('avatarFileId'),
+    createdAt: local?.createdAt ?? now,
+    updatedAt: now,
+    deletedAt: null,
+  };
+  await database.userProfiles.put(record);
+  if (workspaceKey !== api.getWorkspaceKey()) return record;
+  const body = Object.fromEntries(
+    Object.entries(changes).map(([key, value]) => [key.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`), value]),
+  );
+  const answer = (await api.request<Record<string, unknown> | undefined>('/api/v1/me', { method: 'PATCH', json: body })) ?? {};
+  const updated: UserProfileRecord = {
+    ...record,
+    id: text(answer.id) ?? userId,
+    phoneE164: text(answer.phone_e164) ?? record.phoneE164,
+    nickname: text(answer.nickname),
+    bio: text(answer.bio),
+    avatarFileId: text(answer.avatar_file_id),
+    version: answer.version !== undefined && answer.version !== null ? Number(answer.version) : record.version,
+    updatedAt: text(answer.updated_at) ?? new Date().toISOString(),
+  };
+  await database.userProfiles.put(updated);
+  return updated;
+}
+
+export async function loadProfile(): Promise<UserProfileRecord | undefined> {
+  const userId = api.getUserId();
+  if (!userId) return undefined;
+  const database = db;
+  const answer = (await api.request<Record<string, unknown> | undefined>('/api/v1/me')) ?? {};
+  const now = new Date().toISOString();
+  const record: UserProfileRecord = {
+    id: userId,
+    version: answer.version !== undefined && answer.version !== null ? Number(answer.version) || 0 : 0,
+    createdAt: text(answer.created_at) ?? now,
+    updatedAt: text(answer.updated_at) ?? now,
+    deletedAt: null,
+    phoneE164: text(answer.phone_e164) ?? '',
+    nickname: text(answer.nickname),
+    bio: text(answer.bio),
+    avatarFileId: text(answer.avatar_file_id),
+  };
+  await database.userProfiles.put(record);
+  return record;
+}
+
+// ---- failure texts ----
+
+function looksLikeHtml(value: string): boolean {
+  const lower = value.toLowerCase();
+  return (
+    value.trimStart().startsWith('<') ||
+    lower.includes('<!doctype') ||
+    lower.includes('<html') ||
+    lower.includes('<head') ||
+    lower.includes('<body')
+  );
+}
+
+/** White space collapsed; longer than 120 characters cut to 119 plus an ellipsis. */
+export function shortenMessage(message: string): string {
+  const collapsed = message.replace(/\s+/g, ' ').trim();
+  return collapsed.length > 120 ? `${collapsed.slice(0, 119)}…` : collapsed;
+}
+
+function serverMessage(body: unknown): string | undefined {
+  let value = body;
+  if (typeof value === 'string') {
+    const trimmed = value.trim();
+    if (!trimmed) return undefined;
+    if (!trimmed.startsWith('{')) return trimmed;
+    try {
+      value = JSON.parse(trimmed);
+    } catch {
+      return trimmed;
+    }
+  }
+  if (typeof value !== 'object' || value === null) return undefined;
+  const object = value as Record<string, unknown>;
+  const candidate = object.detail === undefined || object.detail === null ? object.message : object.detail;
+  return typeof candidate === 'string' && candidate.trim() ? candidate.trim() : undefined;
+}
+
+/**
+ * The text for a failed request. 401 and 429 are named before the service-down check, so a
+ * session that expired shows that whatever page the server sent with it.
+ */
+export function describeRequestError(status: number | undefined, body: unknown): string {
+  const suffix = status !== undefined ? ` (${status})` : '';
+  if (status === 401) return translate('error.sessionExpired');
+  if (status === 429) return translate('error.rateLimit');
+  if (status === 502 || status === 503 || status === 504 || (typeof body === 'string' && looksLikeHtml(body))) {
+    return `${translate('error.serviceDown')}${suffix}`;
+  }
+  const message = serverMessage(body);
+  if (message && !looksLikeHtml(message)) return shortenMessage(message);
+  if (status !== undefined) return `${translate('error.requestFailed')}${suffix}`;
+  return translate('error.network');
+}
+
+export function describeError(error: unknown): string {
+  if (typeof error === 'object' && error !== null && 'body' in error) {
+    const status = (error as { status?: unknown }).status;
+    return describeRequestError(typeof status === 'number' ? status : undefined, (error as ApiError).body);
+  }
+  if (error instanceof Error || error instanceof DOMException) return shortenMessage(error.message);
+  return shortenMessage(translate('runtime.offline'));
+}
