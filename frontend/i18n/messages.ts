@@ -7,6 +7,7 @@ import error from './texts/error';
 import repeat from './texts/repeat';
 import runtime from './texts/runtime';
 import settingsA from './texts/settings-a';
+import settingsB from './texts/settings-b';
 import tasks from './texts/tasks';
 import version from './texts/version';
 import viewsA from './texts/views-a';
@@ -14,7 +15,7 @@ import viewsB from './texts/views-b';
 import workspace from './texts/workspace';
 
 /** Namespaces in dictionary order. */
-const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, settingsA, tasks, version, viewsA, viewsB, workspace];
+const tables: readonly TextTable[] = [app, auth, calendar, error, repeat, runtime, settingsA, settingsB, tasks, version, viewsA, viewsB, workspace];
 
 /** A message key: a dotted name such as "tasks.add". */
 export type MessageKey = string;

@@ -43,7 +43,7 @@ export default {
   'calendar.ganttRange': ['14-day Gantt chart', '轻量甘特图 · 14 天'],
   'calendar.goToday': ['Go to today', '回到今天'],
   'calendar.laborDay': ['Labor Day', '劳动节'],
-  'calendar.limit': ['Max', '最多'],
+  'calendar.limit': ['Max {count}', '最多 {count}'],
   'calendar.listOrTask': ['List / task', '清单 / 任务'],
   'calendar.lunarDate': ['Lunar date {date}', '农历{date}'],
   'calendar.month': ['Month', '月'],
