@@ -22,8 +22,9 @@ export type MessageKey = string;
 
 export type Messages = Readonly<Record<MessageKey, string>>;
 
+// Null-prototype maps: even a direct index by an outside key cannot reach Object.prototype.
 function build(column: 0 | 1): Messages {
-  const out: Record<string, string> = {};
+  const out = Object.create(null) as Record<string, string>;
   for (const table of tables) {
     for (const [key, texts] of Object.entries(table)) out[key] = texts[column];
   }
