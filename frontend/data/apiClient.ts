@@ -454,11 +454,12 @@ export class ApiClient {
   /** One refresh per session object; concurrent callers share it. */
   private refreshSession(session: Session): Promise<void> {
     if (session.refreshing) return session.refreshing;
+    const startedWith = session.tokens.refreshToken;
     const run = withTimeout<void>(undefined, async (signal) => {
       const locks = this.persistSession ? platform().locks() : null;
-      if (!locks) return this.rotateTokens(session, signal);
+      if (!locks) return this.rotateTokens(session, signal, startedWith);
       await locks.request(`tovimar-session:${this.resolveUrl('')}`, { signal }, () =>
-        this.rotateTokens(session, signal),
+        this.rotateTokens(session, signal, startedWith),
       );
     });
     const shared = run.finally(() => {
@@ -468,8 +469,11 @@ export class ApiClient {
     return shared;
   }
 
-  private async rotateTokens(session: Session, signal: AbortSignal): Promise<void> {
+  private async rotateTokens(session: Session, signal: AbortSignal, startedWith: string): Promise<void> {
     if (this.session !== session) return;
+    // Another window's rotation may already have reached this session through a storage event
+    // while this window waited for the lock.
+    if (session.tokens.refreshToken !== startedWith) return;
     if (this.persistSession) {
       const stored = this.readSession();
       if (
