@@ -13,8 +13,6 @@ import { createApplication, eventually, makeToken, openWindow } from './testing/
 
 const BASE = 'https://planner.example';
 
-type Handler = (url: URL, init: RequestInit) => Response | Promise<Response>;
-
 function json(status: number, body: unknown): Response {
   return new Response(JSON.stringify(body), { status, headers: { 'content-type': 'application/json' } });
 }
@@ -209,7 +207,7 @@ describe('requests and refresh', () => {
   });
 
   it('refuses body and json together, and sends json with its content type', async () => {
-    const fetch = vi.fn(async () => json(200, {}));
+    const fetch = vi.fn(async (_input: RequestInfo | URL, _init?: RequestInit) => json(200, {}));
     const client = new ApiClient({ baseUrl: BASE, fetch });
     await expect(client.request('/api/v1/x', { json: {}, body: 'x' })).rejects.toThrow('API request accepts either body or json');
     await client.request('/api/v1/x', { method: 'POST', json: { a: 1 } });

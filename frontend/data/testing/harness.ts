@@ -72,9 +72,9 @@ export class SharedStorageArea {
   readonly windows = new Set<{ events: EventTarget; storage: Storage }>();
 
   storageFor(owner: { events: EventTarget }): Storage {
-    const area = this;
+    const { data, windows } = this;
     const notify = (key: string | null, oldValue: string | null, newValue: string | null): void => {
-      for (const window of area.windows) {
+      for (const window of windows) {
         if (window.events === owner.events) continue;
         const event = Object.assign(new Event('storage'), { key, oldValue, newValue, storageArea: window.storage });
         window.events.dispatchEvent(event);
@@ -82,23 +82,23 @@ export class SharedStorageArea {
     };
     return {
       get length() {
-        return area.data.size;
+        return data.size;
       },
-      key: (index: number) => [...area.data.keys()][index] ?? null,
-      getItem: (key: string) => area.data.get(key) ?? null,
+      key: (index: number) => [...data.keys()][index] ?? null,
+      getItem: (key: string) => data.get(key) ?? null,
       setItem: (key: string, value: string) => {
-        const old = area.data.get(key) ?? null;
-        area.data.set(key, String(value));
+        const old = data.get(key) ?? null;
+        data.set(key, String(value));
         notify(key, old, String(value));
       },
       removeItem: (key: string) => {
-        if (!area.data.has(key)) return;
-        const old = area.data.get(key) ?? null;
-        area.data.delete(key);
+        if (!data.has(key)) return;
+        const old = data.get(key) ?? null;
+        data.delete(key);
         notify(key, old, null);
       },
       clear: () => {
-        area.data.clear();
+        data.clear();
         notify(null, null, null);
       },
     };
