@@ -1,0 +1,139 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { ApiClient } from './apiClient';
+import { applyChange, databaseNameFor, LocalDatabase, newerChange, validateChange } from './localDatabase';
+import type { SyncChange } from './entities';
+import { continuesCursor, reconnectDelayMs, retryDelayMs, SyncEngine } from './syncEngine';
+
+let counter = 0;
+function offlineEngine(): SyncEngine {
+  counter += 1;
+  const database = new LocalDatabase(`unit-${counter}-${Date.now()}`);
+  return new SyncEngine({ db: database, workspace: '', api: new ApiClient({ baseUrl: 'https://planner.example' }) });
+}
+
+const upsert = (id: string, version: number, extra: Record<string, unknown> = {}): SyncChange =>
+  ({ entityType: 'task', entityId: id, op: 'upsert', payload: { id, version, title: `v${version}`, ...extra } }) as never;
+
+describe('names, versions and checks', () => {
+  it('names the database after the workspace key', () => {
+    const key = JSON.stringify(['https://planner.example', 'u1']);
+    expect(databaseNameFor(key)).toBe('TovimarDB:%5B%22https%3A%2F%2Fplanner.example%22%2C%22u1%22%5D');
+    expect(databaseNameFor('')).toBe('TovimarDB:signed-out');
+  });
+
+  it('newerChange prefers the second on a tie', () => {
+    const a = upsert('t', 2);
+    const b = upsert('t', 2, { title: 'b' });
+    expect(newerChange(a, b)).toBe(b);
+    expect(newerChange(upsert('t', 3), b)!.payload).toMatchObject({ version: 3 });
+    expect(newerChange(undefined, a)).toBe(a);
+  });
+
+  it.each([
+    [null, 'Invalid sync entity'],
+    [{ entityType: 'toString', entityId: 'x', op: 'upsert', payload: { id: 'x', version: 1 } }, 'Invalid sync entity'],
+    [{ entityType: '__proto__', entityId: 'x', op: 'delete', version: 1, deletedAt: 'd' }, 'Invalid sync entity'],
+    [{ entityType: 'task', entityId: 1, op: 'delete', version: 1, deletedAt: 'd' }, 'Invalid sync entity'],
+    [{ entityType: 'task', entityId: 'x', op: 'upsert', payload: { id: 'y', version: 1 } }, 'Invalid sync change'],
+    [{ entityType: 'task', entityId: 'x', op: 'upsert', payload: { id: 'x', version: -1 } }, 'Invalid sync change'],
+    [{ entityType: 'task', entityId: 'x', op: 'upsert', payload: { id: 'x', version: 2 ** 53 } }, 'Invalid sync change'],
+    [{ entityType: 'task', entityId: 'x', op: 'delete', version: 1 }, 'Invalid sync change'],
+    [{ entityType: 'task', entityId: 'x', op: 'patch' }, 'Invalid sync change'],
+  ])('validateChange(%j) fails with %s', (change, message) => {
+    expect(() => validateChange(change)).toThrow(message);
+  });
+
+  it('validateChange checks the change against an expected entry', () => {
+    expect(() => validateChange(upsert('a', 1), { entityType: 'task', entityId: 'b' })).toThrow('Invalid sync entity');
+    expect(() => validateChange(upsert('a', 1), { entityType: 'task', entityId: 'a' })).not.toThrow();
+  });
+});
+
+describe('applyChange', () => {
+  it('skips strictly older changes, replaces on equal or newer, tombstones only existing records', async () => {
+    const engine = offlineEngine();
+    const database = engine.db;
+    await database.tasks.put({ id: 't', version: 5, title: 'local', extra: 1 } as never);
+    await applyChange(upsert('t', 3), database);
+    expect((await database.tasks.get('t'))!.title).toBe('local');
+    await applyChange(upsert('t', 5), database);
+    expect(await database.tasks.get('t')).toEqual({ id: 't', version: 5, title: 'v5' });
+    await applyChange({ entityType: 'task', entityId: 'gone', op: 'delete', version: 9, deletedAt: 'now' }, database);
+    expect(await database.tasks.get('gone')).toBeUndefined();
+    await applyChange({ entityType: 'task', entityId: 't', op: 'delete', version: 6, deletedAt: 'd' }, database);
+    expect(await database.tasks.get('t')).toMatchObject({ version: 6, deletedAt: 'd', title: 'v5' });
+  });
+});
+
+describe('queueing changes', () => {
+  it('writes the record and its entry together; a repeated mutation id is harmless, a reused one fails', async () => {
+    const engine = offlineEngine();
+    const id = await engine.enqueueMutation({
+      entityType: 'task',
+      entityId: 't1',
+      op: 'upsert',
+      payload: { title: 'A', id: 'ignored', version: 7, deletedAt: 'x' },
+      clientMutationId: 'm1',
+    });
+    expect(id).toBe('m1');
+    await engine.enqueueMutation({ entityType: 'task', entityId: 't1', op: 'upsert', payload: { title: 'B' }, clientMutationId: 'm1' });
+    await expect(
+      engine.enqueueMutation({ entityType: 'task', entityId: 't1', op: 'delete', clientMutationId: 'm1' }),
+    ).rejects.toThrow('Mutation ID already belongs to another operation');
+    const entries = await engine.db.outbox.toArray();
+    expect(entries).toHaveLength(1);
+    expect(entries[0]).toMatchObject({ payload: { title: 'A' }, baseVersion: null, status: 'pending', retryCount: 0 });
+    expect(await engine.db.tasks.get('t1')).toMatchObject({ id: 't1', title: 'A', version: 0, deletedAt: null });
+  });
+
+  it('delete without a local record queues only; delete of an unacknowledged record tombstones it', async () => {
+    const engine = offlineEngine();
+    await engine.enqueueMutation({ entityType: 'task', entityId: 'none', op: 'delete' });
+    expect(await engine.db.tasks.get('none')).toBeUndefined();
+    await engine.enqueueMutation({ entityType: 'task', entityId: 't', op: 'upsert', payload: { title: 'x' } });
+    await engine.enqueueMutation({ entityType: 'task', entityId: 't', op: 'delete' });
+    expect((await engine.db.tasks.get('t'))!.deletedAt).toEqual(expect.any(String));
+    const entries = await engine.db.outbox.toArray();
+    expect(entries.map((e) => [e.op, e.baseVersion, e.payload])).toEqual([
+      ['delete', null, null],
+      ['upsert', null, { title: 'x' }],
+      ['delete', null, null],
+    ]);
+  });
+
+  it('tags: the stored name fills in, a blank name is refused and changes nothing', async () => {
+    const engine = offlineEngine();
+    await engine.db.tags.put({ id: 'g', version: 2, name: 'Work' } as never);
+    await engine.enqueueMutation({ entityType: 'tag', entityId: 'g', op: 'upsert', payload: { colorHex: '#fff' } });
+    expect((await engine.db.outbox.toArray())[0]).toMatchObject({ baseVersion: 2, payload: { colorHex: '#fff', name: 'Work' } });
+    await expect(engine.enqueueMutation({ entityType: 'tag', entityId: 'n', op: 'upsert', payload: { name: '  ' } })).rejects.toThrow(
+      'Tag name is required',
+    );
+    expect(await engine.db.tags.get('n')).toBeUndefined();
+    expect(await engine.db.outbox.count()).toBe(1);
+  });
+});
+
+describe('schedules', () => {
+  it.each([
+    [[11, 12], 12, 10, true],
+    [[12, 13], 13, 10, false],
+    [[11, 12], 12, 12, true],
+    [[], 12, 12, true],
+    [[], 13, 12, false],
+    [[11, 12], 9, 12, false],
+    [[11, 12, 13], 12, 10, false],
+  ])('changes %j latest %s cursor %s -> %s', (seqs, latest, cursor, expected) => {
+    expect(continuesCursor(seqs.map((seq) => ({ seq })), latest, cursor)).toBe(expected);
+  });
+
+  it('retries after 1, 2, 4, 8, 16 and then 30 seconds; reconnects with jitter', () => {
+    expect([0, 1, 2, 3, 4, 5, 6, 20].map(retryDelayMs)).toEqual([1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000]);
+    expect(reconnectDelayMs(0, 0)).toBe(375);
+    expect(reconnectDelayMs(0, 0.999999)).toBeCloseTo(500, 0);
+    expect(reconnectDelayMs(2, 0)).toBe(1500);
+    expect(reconnectDelayMs(2, 1)).toBe(2000);
+    expect(reconnectDelayMs(10, 1)).toBe(30000);
+  });
+});
