@@ -41,7 +41,7 @@ export default {
   'views.stats.configureChart': ['Configure chart', '设置图表'],
   'views.stats.coral': ['Coral', '珊瑚'],
   'views.stats.custom': ['Custom', '自定义'],
-  'views.stats.customColor': ['Custom colour', '自定义颜色'],
+  'views.stats.customColor': ['Custom color', '自定义颜色'],
   'views.stats.dailyFocusTime': ['Daily focus time', '每日专注时长'],
   'views.stats.defaultHeatmap': ['Habit check-in heatmap', '习惯打卡热力图'],
   'views.stats.deleteChart': ['Delete chart', '删除图表'],
