@@ -26,7 +26,7 @@ describe('names, versions and checks', () => {
     const a = upsert('t', 2);
     const b = upsert('t', 2, { title: 'b' });
     expect(newerChange(a, b)).toBe(b);
-    expect(newerChange(upsert('t', 3), b)!.payload).toMatchObject({ version: 3 });
+    expect(newerChange(upsert('t', 3), b)).toMatchObject({ payload: { version: 3 } });
     expect(newerChange(undefined, a)).toBe(a);
   });
 
