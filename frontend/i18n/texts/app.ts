@@ -19,7 +19,7 @@ export default {
   'app.greeting.lateNote': ['Get some rest; tomorrow will keep.', '早点休息，明天再继续。'],
   'app.greeting.morning': ['Good morning, {name}', '上午好，{name}'],
   'app.greeting.morningNote': ['Start with what matters most.', '先做最重要的事。'],
-  'app.greeting.noon': ['Good noon, {name}', '中午好，{name}'],
+  'app.greeting.noon': ['Hi, {name}', '中午好，{name}'],
   'app.greeting.noonNote': ['Take a break and recharge.', '休息一下，补充能量。'],
   'app.lists.abandoned': ['Abandoned', '已放弃'],
   'app.lists.add': ['Add list', '添加清单'],
