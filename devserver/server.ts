@@ -1,0 +1,175 @@
+import { createServer, STATUS_CODES, type IncomingMessage, type ServerResponse } from 'node:http';
+import { readFileSync } from 'node:fs';
+import type { Duplex } from 'node:stream';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { WebSocketServer } from 'ws';
+import { handleAdmin } from './adminRoutes';
+import { handleAuth } from './authRoutes';
+import { DevContext, type Fault } from './context';
+import { handleData } from './dataRoutes';
+import { HttpError, sendError, sendJson } from './http';
+import { handlePublic } from './publicRoutes';
+import { Store } from './store';
+import { handleTestControl } from './testControl';
+import { loadSecret } from './tokens';
+
+export interface DevServerOptions {
+  port?: number;
+  host?: string;
+  dataDir: string;
+  testControl?: boolean;
+  /** Receives one line per request and the operator messages; without it requests are not logged. */
+  log?: (line: string) => void;
+}
+
+export interface DevServer {
+  url: string;
+  port: number;
+  close(): Promise<void>;
+}
+
+function serverVersion(): string {
+  try {
+    const pkg = JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8')) as { version?: unknown };
+    return typeof pkg.version === 'string' ? pkg.version : '0.0.0';
+  } catch {
+    return '0.0.0';
+  }
+}
+
+/** Takes the next scripted fault for a request, if one matches its path and method. */
+function takeFault(ctx: DevContext, method: string, path: string): Fault | undefined {
+  const index = ctx.faults.findIndex((f) => f.path === path && (f.method === undefined || f.method === method));
+  const fault = ctx.faults[index];
+  if (!fault) return undefined;
+  if (fault.remaining > 0) {
+    fault.remaining -= 1;
+    if (fault.remaining === 0) ctx.faults.splice(index, 1);
+  }
+  return fault;
+}
+
+function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
+  const text = JSON.stringify(body);
+  socket.end(
+    `HTTP/1.1 ${status} ${STATUS_CODES[status] ?? 'Error'}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(text)}\r\nConnection: close\r\n\r\n${text}`,
+  );
+}
+
+export async function startDevServer(options: DevServerOptions): Promise<DevServer> {
+  const store = new Store(options.dataDir);
+  const ctx = new DevContext({
+    store,
+    secret: loadSecret(options.dataDir),
+    testControl: options.testControl === true,
+    version: serverVersion(),
+    log: options.log,
+  });
+
+  async function route(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
+    if (url.pathname.startsWith('/__test__/')) {
+      if (!ctx.testControl) throw new HttpError(404, 'Not found');
+      await handleTestControl(ctx, req, res, url);
+      return;
+    }
+    const fault = takeFault(ctx, req.method ?? 'GET', url.pathname);
+    if (fault) {
+      if (fault.delayMs > 0) await sleep(fault.delayMs);
+      if (fault.status !== undefined) {
+        req.resume();
+        sendJson(res, fault.status, fault.body);
+        return;
+      }
+    }
+    for (const handler of [handlePublic, handleAuth, handleData, handleAdmin]) {
+      if (await handler(ctx, req, res, url)) return;
+    }
+    throw new HttpError(404, 'Not found');
+  }
+
+  const server = createServer((req, res) => {
+    const started = performance.now();
+    const url = new URL(req.url ?? '/', 'http://devserver.invalid');
+    res.on('finish', () => {
+      // Method and path only: the query may hold a token and bodies hold passwords.
+      ctx.log?.(`${req.method} ${url.pathname} ${res.statusCode} ${Math.round(performance.now() - started)} ms`);
+    });
+    route(req, res, url).catch((error: unknown) => {
+      if (res.headersSent) {
+        res.destroy();
+        return;
+      }
+      if (error instanceof HttpError) {
+        sendError(res, error);
+      } else {
+        ctx.notice(`Tovimar development planner server: ${req.method} ${url.pathname} failed: ${error instanceof Error ? error.message : String(error)}`);
+        sendJson(res, 500, { detail: 'Internal server error' });
+      }
+    });
+  });
+
+  const wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 });
+  server.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    socket.on('error', () => socket.destroy());
+    const url = new URL(req.url ?? '/', 'http://devserver.invalid');
+    const log = (status: number) => ctx.log?.(`GET ${url.pathname} ${status} (WebSocket)`);
+    void (async () => {
+      if (url.pathname !== '/ws') {
+        log(404);
+        refuseUpgrade(socket, 404, { detail: 'Not found' });
+        return;
+      }
+      const fault = takeFault(ctx, 'GET', '/ws');
+      if (fault?.delayMs) await sleep(fault.delayMs);
+      if (fault?.status !== undefined) {
+        log(fault.status);
+        refuseUpgrade(socket, fault.status, fault.body);
+        return;
+      }
+      let principal;
+      try {
+        principal = ctx.sessionFromAccessToken(url.searchParams.get('token') ?? '');
+      } catch (error) {
+        const status = error instanceof HttpError ? error.status : 500;
+        log(status);
+        refuseUpgrade(socket, status, { detail: error instanceof HttpError ? error.detail : 'Internal server error' });
+        return;
+      }
+      const { user, session } = principal;
+      wss.handleUpgrade(req, socket, head, (ws) => {
+        log(101);
+        ctx.hub.add(user.id, { ws, sessionId: session.id });
+        ws.on('error', () => ws.terminate());
+        ws.on('message', (data, isBinary) => {
+          if (!isBinary && data.toString() === 'ping') ws.send('pong');
+        });
+      });
+    })();
+  });
+
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(options.port ?? 1420, options.host ?? '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : (options.port ?? 1420);
+  const host = options.host ?? '127.0.0.1';
+  const url = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
+  ctx.baseUrl = url;
+
+  return {
+    url,
+    port,
+    close: async () => {
+      ctx.hub.closeAll();
+      wss.close();
+      await new Promise<void>((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+      });
+    },
+  };
+}
