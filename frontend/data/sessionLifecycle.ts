@@ -35,9 +35,15 @@ export const accountStorageKeys = {
   ],
 } as const;
 
-type LifecycleMessage =
+// Beside the fields the other windows act on, every message names its sending window and the
+// workspace whose session ended: the sender ignores its own echo, and a window that has since
+// started another session ignores a late message about an older one.
+type LifecycleMessage = { sender?: string; workspace?: string } & (
   | { type: 'logout'; clearCache: boolean; ownerId?: string; nonce?: number }
-  | { type: 'revoked'; nonce: number };
+  | { type: 'revoked'; nonce: number }
+);
+
+const windowId = platform().randomUUID();
 
 function storageGet(key: string): string | null {
   try {
@@ -175,6 +181,7 @@ export async function wipeLocalData(
 // ---- messages to the other windows ----
 
 function sendMessage(message: LifecycleMessage): void {
+  message.sender = windowId;
   try {
     const channel = platform().broadcastChannel(LIFECYCLE_CHANNEL);
     channel?.postMessage(message);
@@ -197,7 +204,10 @@ function receiveMessage(data: unknown): void {
     }
   }
   if (typeof message !== 'object' || message === null) return;
-  const { type, clearCache } = message as Record<string, unknown>;
+  const { type, clearCache, sender, workspace } = message as Record<string, unknown>;
+  if (sender === windowId) return;
+  const current = api.getWorkspaceKey();
+  if (typeof workspace === 'string' && current && current !== workspace) return;
   if (type === 'revoked') void forceSessionRevocation({ broadcast: false });
   else if (type === 'logout') void signOutLocally(clearCache === true, false);
 }
@@ -225,8 +235,8 @@ export async function signOutLocally(clearCache: boolean, broadcast: boolean, wa
     storageSet(CACHE_OWNER_KEY, userId);
   }
   if (broadcast) {
-    if (wasRevoked) sendMessage({ type: 'revoked', nonce: Date.now() });
-    else sendMessage(userId ? { type: 'logout', clearCache, ownerId: userId } : { type: 'logout', clearCache });
+    if (wasRevoked) sendMessage({ type: 'revoked', nonce: Date.now(), workspace });
+    else sendMessage(userId ? { type: 'logout', clearCache, ownerId: userId, workspace } : { type: 'logout', clearCache, workspace });
   }
 }
 

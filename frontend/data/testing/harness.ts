@@ -4,6 +4,7 @@
 // other windows only), one lock manager and the process's BroadcastChannel.
 
 import { vi } from 'vitest';
+import { IDBFactory } from 'fake-indexeddb';
 import WebSocket from 'ws';
 import type { DataPlatform, WebSocketFactory } from '../platform';
 
@@ -119,14 +120,27 @@ function memoryStorage(): Storage {
   };
 }
 
+/** One installation of the application: its windows share these; two applications share nothing. */
 export interface Application {
   locks: TestLockManager;
   storage: SharedStorageArea;
   sockets: Set<WebSocket>;
+  indexedDB: IDBFactory;
+  /** Scopes the process-wide BroadcastChannel names to this application. */
+  channelPrefix: string;
 }
 
+let applications = 0;
+
 export function createApplication(): Application {
-  return { locks: new TestLockManager(), storage: new SharedStorageArea(), sockets: new Set() };
+  applications += 1;
+  return {
+    locks: new TestLockManager(),
+    storage: new SharedStorageArea(),
+    sockets: new Set(),
+    indexedDB: new IDBFactory(),
+    channelPrefix: `app${applications}:`,
+  };
 }
 
 export interface TestWindow {
@@ -182,9 +196,13 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
     isDocumentVisible: () => true,
     isOnline: () => online,
     locks: () => app.locks as unknown as LockManager,
-    broadcastChannel: (name) => new BroadcastChannel(name) as unknown as globalThis.BroadcastChannel,
+    broadcastChannel: (name) => {
+      const channel = new BroadcastChannel(`${app.channelPrefix}${name}`) as BroadcastChannel & { unref?: () => void };
+      channel.unref?.();
+      return channel as unknown as globalThis.BroadcastChannel;
+    },
     webSocket: () => TrackedSocket as unknown as WebSocketFactory,
-    indexedDB: () => ({ indexedDB: globalThis.indexedDB, IDBKeyRange: globalThis.IDBKeyRange }),
+    indexedDB: () => ({ indexedDB: app.indexedDB, IDBKeyRange: globalThis.IDBKeyRange }),
     caches: () => null,
     fetch: (input, init) => (options.fetch ?? globalThis.fetch)(input, init),
     randomUUID: () => crypto.randomUUID(),
