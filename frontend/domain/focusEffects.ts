@@ -1,0 +1,152 @@
+// The focus views' side effects: the live note and the habit links in local storage, the
+// completion chime and the break-end beep, and the web notifications. Every failure here is
+// silent: a missing sound or notification must never stop a session.
+
+const LIVE_NOTE_PREFIX = 'tovimar:focus-live-note:';
+export const FOCUS_HABIT_LINKS_KEY = 'tovimar:focus-habit-links';
+export const FOCUS_NOTIFICATION_MS = 5_000;
+
+export function liveNoteKey(sessionId: string): string {
+  return `${LIVE_NOTE_PREFIX}${sessionId}`;
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+function attempt<T>(action: () => T, fallback: T): T {
+  try {
+    return action();
+  } catch {
+    return fallback;
+  }
+}
+
+export function readLiveNote(sessionId: string): string {
+  return attempt(() => storage()?.getItem(liveNoteKey(sessionId)) ?? '', '');
+}
+
+export function writeLiveNote(sessionId: string, text: string): void {
+  attempt(() => storage()?.setItem(liveNoteKey(sessionId), text), undefined);
+}
+
+export function removeLiveNote(sessionId: string): void {
+  attempt(() => storage()?.removeItem(liveNoteKey(sessionId)), undefined);
+}
+
+/** The stored links from session id to habit id; a missing or unreadable value is empty, entries that are not texts are dropped. */
+export function readHabitLinks(): Map<string, string> {
+  const links = new Map<string, string>();
+  const text = attempt(() => storage()?.getItem(FOCUS_HABIT_LINKS_KEY) ?? null, null);
+  if (!text) return links;
+  const value: unknown = attempt(() => JSON.parse(text) as unknown, null);
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return links;
+  for (const [sessionId, habitId] of Object.entries(value)) {
+    if (typeof habitId === 'string') links.set(sessionId, habitId);
+  }
+  return links;
+}
+
+/** Sets (or, with null, deletes) one session's habit link and stores the whole object. */
+export function setHabitLink(sessionId: string, habitId: string | null): void {
+  const links = readHabitLinks();
+  if (habitId === null) links.delete(sessionId);
+  else links.set(sessionId, habitId);
+  // Object.fromEntries makes own data properties, so a key such as "__proto__" stays a key.
+  attempt(() => storage()?.setItem(FOCUS_HABIT_LINKS_KEY, JSON.stringify(Object.fromEntries(links))), undefined);
+}
+
+let audioContext: AudioContext | null = null;
+
+function sharedAudioContext(): AudioContext | null {
+  if (!audioContext) {
+    const Context = globalThis.AudioContext;
+    if (typeof Context !== 'function') return null;
+    audioContext = new Context();
+  }
+  if (audioContext.state === 'suspended') void audioContext.resume().catch(() => undefined);
+  return audioContext;
+}
+
+function tone(context: AudioContext, gain: GainNode, frequency: number, from: number, to: number): void {
+  const oscillator = context.createOscillator();
+  oscillator.type = 'sine';
+  oscillator.frequency.value = frequency;
+  oscillator.connect(gain);
+  oscillator.start(from);
+  oscillator.stop(to);
+}
+
+/** Two sine tones, 523.25 Hz then 659.25 Hz, through one shaped gain. */
+export function playFocusCompleteChime(): void {
+  attempt(() => {
+    const context = sharedAudioContext();
+    if (!context) return;
+    const t = context.currentTime;
+    const gain = context.createGain();
+    gain.connect(context.destination);
+    gain.gain.setValueAtTime(0, t);
+    gain.gain.linearRampToValueAtTime(0.12, t + 0.02);
+    gain.gain.exponentialRampToValueAtTime(0.08, t + 0.15);
+    gain.gain.linearRampToValueAtTime(0.12, t + 0.17);
+    gain.gain.exponentialRampToValueAtTime(0.001, t + 0.5);
+    tone(context, gain, 523.25, t, t + 0.15);
+    tone(context, gain, 659.25, t + 0.15, t + 0.5);
+  }, undefined);
+}
+
+/** One sine tone of 440 Hz for 0.4 s. */
+export function playBreakEndBeep(): void {
+  attempt(() => {
+    const context = sharedAudioContext();
+    if (!context) return;
+    const t = context.currentTime;
+    const gain = context.createGain();
+    gain.connect(context.destination);
+    gain.gain.setValueAtTime(0, t);
+    gain.gain.linearRampToValueAtTime(0.1, t + 0.03);
+    gain.gain.exponentialRampToValueAtTime(0.001, t + 0.4);
+    tone(context, gain, 440, t, t + 0.4);
+  }, undefined);
+}
+
+let permissionAsked = false;
+
+function notificationApi(): typeof Notification | null {
+  return typeof globalThis.Notification === 'function' ? globalThis.Notification : null;
+}
+
+/** Whether notifications may be shown; the platform is asked at most once per page load, never after a denial. */
+export async function requestFocusNotificationPermission(): Promise<boolean> {
+  const api = notificationApi();
+  if (!api) return false;
+  if (api.permission === 'granted') return true;
+  if (api.permission === 'denied' || permissionAsked) return false;
+  permissionAsked = true;
+  try {
+    return (await api.requestPermission()) === 'granted';
+  } catch {
+    return false;
+  }
+}
+
+function notify(title: string, body: string, tag: string): void {
+  const api = notificationApi();
+  if (!api || api.permission !== 'granted') return;
+  attempt(() => {
+    const notification = new api(title, { body, tag, requireInteraction: false, silent: false });
+    setTimeout(() => attempt(() => notification.close(), undefined), FOCUS_NOTIFICATION_MS);
+  }, undefined);
+}
+
+export function notifyFocusComplete(titleText: string, durationText: string): void {
+  notify('专注完成 · Focus Complete', `${titleText}\n${durationText}`, 'tovimar-focus-complete');
+}
+
+export function notifyBreakEnd(): void {
+  notify('休息结束 · Break Complete', '休息时间到，准备开始新一轮专注吧', 'tovimar-break-end');
+}
