@@ -3,10 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.hoisted(() => {
   process.env.TZ = 'America/New_York';
 });
-vi.mock('../i18n/messages', async (importOriginal) => {
-  const { withDomainTexts } = await import('./testTexts');
-  return withDomainTexts(await importOriginal());
-});
 
 import { useI18nStore } from '../i18n';
 import {

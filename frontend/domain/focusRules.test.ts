@@ -3,10 +3,6 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
-vi.mock('../i18n/messages', async (importOriginal) => {
-  const { withDomainTexts } = await import('./testTexts');
-  return withDomainTexts(await importOriginal());
-});
 
 import { translateIn, useI18nStore } from '../i18n';
 import {

@@ -4,10 +4,6 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
-vi.mock('../i18n/messages', async (importOriginal) => {
-  const { withDomainTexts } = await import('./testTexts');
-  return withDomainTexts(await importOriginal());
-});
 
 import { translateIn, useI18nStore, type Locale } from '../i18n';
 import { trailingDays } from './dayKeys';
