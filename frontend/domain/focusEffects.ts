@@ -72,46 +72,58 @@ function sharedAudioContext(): AudioContext | null {
   return audioContext;
 }
 
-function tone(context: AudioContext, gain: GainNode, frequency: number, from: number, to: number): void {
-  const oscillator = context.createOscillator();
-  oscillator.type = 'sine';
-  oscillator.frequency.value = frequency;
-  oscillator.connect(gain);
-  oscillator.start(from);
-  oscillator.stop(to);
+type GainStep = readonly ['linear' | 'exponential', value: number, at: number];
+type Tone = readonly [frequency: number, from: number, to: number];
+
+/** Sine tones through one gain that starts at 0 and follows the steps (times in seconds from now). */
+function playTones(tones: readonly Tone[], steps: readonly GainStep[]): void {
+  attempt(() => {
+    const context = sharedAudioContext();
+    if (!context) return;
+    const t = context.currentTime;
+    const gain = context.createGain();
+    gain.connect(context.destination);
+    gain.gain.setValueAtTime(0, t);
+    for (const [kind, value, at] of steps) {
+      if (kind === 'linear') gain.gain.linearRampToValueAtTime(value, t + at);
+      else gain.gain.exponentialRampToValueAtTime(value, t + at);
+    }
+    for (const [frequency, from, to] of tones) {
+      const oscillator = context.createOscillator();
+      oscillator.type = 'sine';
+      oscillator.frequency.value = frequency;
+      oscillator.connect(gain);
+      oscillator.start(t + from);
+      oscillator.stop(t + to);
+    }
+  }, undefined);
 }
 
 /** Two sine tones, 523.25 Hz then 659.25 Hz, through one shaped gain. */
 export function playFocusCompleteChime(): void {
-  attempt(() => {
-    const context = sharedAudioContext();
-    if (!context) return;
-    const t = context.currentTime;
-    const gain = context.createGain();
-    gain.connect(context.destination);
-    gain.gain.setValueAtTime(0, t);
-    gain.gain.linearRampToValueAtTime(0.12, t + 0.02);
-    gain.gain.exponentialRampToValueAtTime(0.08, t + 0.15);
-    gain.gain.linearRampToValueAtTime(0.12, t + 0.17);
-    gain.gain.exponentialRampToValueAtTime(0.001, t + 0.5);
-    tone(context, gain, 523.25, t, t + 0.15);
-    tone(context, gain, 659.25, t + 0.15, t + 0.5);
-  }, undefined);
+  playTones(
+    [
+      [523.25, 0, 0.15],
+      [659.25, 0.15, 0.5],
+    ],
+    [
+      ['linear', 0.12, 0.02],
+      ['exponential', 0.08, 0.15],
+      ['linear', 0.12, 0.17],
+      ['exponential', 0.001, 0.5],
+    ],
+  );
 }
 
 /** One sine tone of 440 Hz for 0.4 s. */
 export function playBreakEndBeep(): void {
-  attempt(() => {
-    const context = sharedAudioContext();
-    if (!context) return;
-    const t = context.currentTime;
-    const gain = context.createGain();
-    gain.connect(context.destination);
-    gain.gain.setValueAtTime(0, t);
-    gain.gain.linearRampToValueAtTime(0.1, t + 0.03);
-    gain.gain.exponentialRampToValueAtTime(0.001, t + 0.4);
-    tone(context, gain, 440, t, t + 0.4);
-  }, undefined);
+  playTones(
+    [[440, 0, 0.4]],
+    [
+      ['linear', 0.1, 0.03],
+      ['exponential', 0.001, 0.4],
+    ],
+  );
 }
 
 let permissionAsked = false;
