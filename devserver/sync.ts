@@ -208,6 +208,8 @@ function applyMutation(ctx: DevContext, userId: string, m: unknown, changes: Wir
     }
   }
 
+  // A new record without its own creation time was created when its first change was queued.
+  if (!stored && !isIsoInstant(fields.created_at) && isIsoInstant(m.created_at)) fields.created_at = m.created_at;
   const done = writeRecord(ctx, userId, type, id, fields);
   remember();
   changes.push(done.change);
