@@ -1,0 +1,46 @@
+#include "events.h"
+
+#include <algorithm>
+
+namespace tovimar::platform {
+
+std::uint64_t EventRegistry::listen(std::string window, std::string event,
+                                    std::optional<std::string> target, std::uint64_t callback) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::uint64_t id = next_++;
+  listeners_.push_back({id, std::move(window), std::move(event), std::move(target), callback});
+  return id;
+}
+
+void EventRegistry::unlisten(std::string_view window, std::string_view event, std::uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) {
+    return l.id == id && l.window == window && l.event == event;
+  });
+}
+
+void EventRegistry::forgetWindow(std::string_view window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.window == window; });
+}
+
+std::vector<EventListener> EventRegistry::recipients(std::string_view event,
+                                                     const EventTarget& target) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<EventListener> out;
+  for (const auto& l : listeners_) {
+    if (l.event != event) continue;
+    bool hears;
+    if (!target.label) {
+      hears = true;  // sent to every window: every listener hears it
+    } else if (!l.target) {
+      hears = l.window == *target.label;  // listening to anything sent to its own window
+    } else {
+      hears = *l.target == *target.label;
+    }
+    if (hears) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace tovimar::platform

@@ -1,0 +1,14 @@
+// Helpers shared by the GTK backend's files.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "../app.h"
+
+namespace tovimar::platform {
+class GtkShell;
+std::shared_ptr<Responder> makeReply(GtkShell& shell, WebKitScriptMessageReply* reply, JSCContext* context);
+GVariant* toVariant(const Json& value);
+}  // namespace tovimar::platform

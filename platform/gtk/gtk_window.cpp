@@ -1,0 +1,334 @@
+#include <cmath>
+#include <cstring>
+
+#include "gtk_internal.h"
+#include "gtk_shell.h"
+
+namespace tovimar::platform {
+
+namespace {
+GVariant* argumentDictionary(const Json& arguments);
+
+int scaleOf(GtkWindow* w) {
+  int s = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+  return s > 0 ? s : 1;
+}
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebView* relatedView)
+    : shell_(shell), label_(s.label), transparent_(s.transparent) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, s.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(std::lround(s.width)),
+                              static_cast<int>(std::lround(s.height)));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (s.minWidth || s.minHeight) {
+    geometry.min_width = static_cast<int>(std::lround(s.minWidth.value_or(0)));
+    geometry.min_height = static_cast<int>(std::lround(s.minHeight.value_or(0)));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.maxWidth || s.maxHeight) {
+    geometry.max_width = static_cast<int>(std::lround(s.maxWidth.value_or(G_MAXINT16)));
+    geometry.max_height = static_cast<int>(std::lround(s.maxHeight.value_or(G_MAXINT16)));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_resizable(window_, s.resizable);
+  gtk_window_set_deletable(window_, s.closable);
+  if (s.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (s.x && s.y) gtk_window_move(window_, static_cast<int>(*s.x), static_cast<int>(*s.y));
+  gtk_window_set_decorated(window_, s.decorations);
+  gtk_window_set_keep_below(window_, s.alwaysOnBottom);
+  gtk_window_set_keep_above(window_, s.alwaysOnTop);
+  gtk_window_set_skip_taskbar_hint(window_, s.skipTaskbar);
+  gtk_window_set_skip_pager_hint(window_, s.skipTaskbar);
+  gtk_window_set_focus_on_map(window_, s.focus);
+  gtk_window_set_accept_focus(window_, s.focusable);
+  if (s.fullscreen) gtk_window_fullscreen(window_);
+  if (s.maximized) gtk_window_maximize(window_);
+  if (s.visibleOnAllWorkspaces) gtk_window_stick(window_);
+  if (transparent_) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "tovimar", nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::tovimar", G_CALLBACK(onScriptMessage), this);
+  std::string own = shell_.config().scheme + "://app/*";
+  const char* allow[] = {own.c_str(), nullptr};
+  for (const auto& script : shell_.config().injectedScripts) {
+    WebKitUserScript* user = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, user);
+    webkit_user_script_unref(user);
+  }
+
+  // One web process for all windows: they share one origin and its storage anyway. Views that
+  // an automation session drives cannot be related, so they get their own.
+  if (relatedView && !shell_.config().automation) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView, "user-content-manager",
+                                         content_, "is-controlled-by-automation", shell_.config().automation,
+                                         nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.context(),
+                                         "user-content-manager", content_, "is-controlled-by-automation",
+                                         shell_.config().automation, nullptr));
+  }
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  if (shell_.config().automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  Rgba bg = s.backgroundColor.value_or(Rgba{255, 255, 255, 255});
+  if (transparent_) bg = Rgba{0, 0, 0, 0};
+  GdkRGBA rgba{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, bg.a / 255.0};
+  webkit_web_view_set_background_color(view_, &rgba);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusIn), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocusOut), this);
+  g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  // The page (or an automation session) asking to close its view closes the window.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  std::string uri = shell_.config().scheme + "://app/" + s.url;
+  webkit_web_view_load_uri(view_, uri.c_str());
+  if (s.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (s.focus) gtk_window_present(window_);
+  }
+}
+
+GtkWebWindow::~GtkWebWindow() {
+  if (!destroyed_ && window_) {
+    destroyed_ = true;
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_) g_object_unref(content_);
+}
+
+void GtkWebWindow::destroy() {
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void GtkWebWindow::dispatch(WindowEvent& event) {
+  if (handler_) handler_(event);
+}
+
+gboolean GtkWebWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  WindowEvent event{WindowEventKind::CloseRequested};
+  w->dispatch(event);
+  return event.preventClose ? TRUE : FALSE;
+}
+
+gboolean GtkWebWindow::onConfigure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  int x, y, width, height;
+  gtk_window_get_position(w->window_, &x, &y);
+  gtk_window_get_size(w->window_, &width, &height);
+  bool moved = x != w->lastX_ || y != w->lastY_;
+  bool resized = width != w->lastW_ || height != w->lastH_;
+  w->lastX_ = x, w->lastY_ = y, w->lastW_ = width, w->lastH_ = height;
+  if (moved) {
+    WindowEvent event{WindowEventKind::Moved};
+    w->dispatch(event);
+  }
+  if (resized) {
+    WindowEvent event{WindowEventKind::Resized};
+    w->dispatch(event);
+  }
+  return FALSE;
+}
+
+gboolean GtkWebWindow::onFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
+  WindowEvent event{WindowEventKind::Focused, true};
+  static_cast<GtkWebWindow*>(self)->dispatch(event);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
+  WindowEvent event{WindowEventKind::Focused, false};
+  static_cast<GtkWebWindow*>(self)->dispatch(event);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (!w->transparent_) return FALSE;
+  Rgba tint = w->backdrop_.value_or(Rgba{0, 0, 0, 0});
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, tint.r / 255.0, tint.g / 255.0, tint.b / 255.0, tint.a / 255.0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  w->lastPress_ = *event;
+  w->havePress_ = true;
+  return FALSE;
+}
+
+void GtkWebWindow::onDestroy(GtkWidget*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->destroyed_) return;
+  w->destroyed_ = true;
+  WindowEvent event{WindowEventKind::Destroyed};
+  w->dispatch(event);
+  w->shell_.windowGone(w->label_);
+}
+
+void GtkWebWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent load, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (load == WEBKIT_LOAD_STARTED) w->shell_.pageReloaded(w->label_);
+  if (load != WEBKIT_LOAD_FINISHED) return;
+  WindowEvent event{WindowEventKind::PageLoaded};
+  w->dispatch(event);
+}
+
+gboolean GtkWebWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                       gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  auto responder = makeReply(w->shell_, reply, jsc_value_get_context(value));
+  char* text = jsc_value_to_json(value, 0);
+  Json message;
+  try {
+    message = Json::parse(text ? text : "null");
+  } catch (const std::exception&) {
+    message = nullptr;
+  }
+  g_free(text);
+  w->shell_.handleMessage(*w, message, responder);
+  return TRUE;
+}
+
+bool GtkWebWindow::isLocalPage() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string prefix = shell_.config().scheme + "://app/";
+  return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+Status GtkWebWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+Status GtkWebWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Status GtkWebWindow::unminimize() {
+  gtk_window_deiconify(window_);
+  return {};
+}
+
+Status GtkWebWindow::setFocus() {
+  gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return {};
+}
+
+Result<bool> GtkWebWindow::isMinimized() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return false;
+  return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Result<bool> GtkWebWindow::isFocused() { return gtk_window_is_active(window_) == TRUE; }
+
+Result<bool> GtkWebWindow::isVisible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) == TRUE; }
+
+Status GtkWebWindow::setTitle(const std::string& title) {
+  gtk_window_set_title(window_, title.c_str());
+  return {};
+}
+
+Result<PhysicalPosition> GtkWebWindow::outerPosition() {
+  int x, y;
+  gtk_window_get_position(window_, &x, &y);
+  int s = scaleOf(window_);
+  return PhysicalPosition{x * s, y * s};
+}
+
+Result<PhysicalSize> GtkWebWindow::innerSize() {
+  int w, h;
+  gtk_window_get_size(window_, &w, &h);
+  int s = scaleOf(window_);
+  return PhysicalSize{static_cast<std::uint32_t>(w * s), static_cast<std::uint32_t>(h * s)};
+}
+
+Status GtkWebWindow::setOuterPosition(PhysicalPosition p) {
+  int s = scaleOf(window_);
+  gtk_window_move(window_, p.x / s, p.y / s);
+  // An unmapped window gets no configure event; it is told of the move as a mapped one would be.
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    WindowEvent event{WindowEventKind::Moved};
+    dispatch(event);
+  }
+  return {};
+}
+
+Status GtkWebWindow::setInnerSize(PhysicalSize size) {
+  int s = scaleOf(window_);
+  gtk_window_resize(window_, std::max(1, static_cast<int>(size.width) / s), std::max(1, static_cast<int>(size.height) / s));
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    WindowEvent event{WindowEventKind::Resized};
+    dispatch(event);
+  }
+  return {};
+}
+
+Status GtkWebWindow::setAlwaysOnBottom(bool below) {
+  gtk_window_set_keep_below(window_, below);
+  return {};
+}
+
+Status GtkWebWindow::setAlwaysOnTop(bool above) {
+  gtk_window_set_keep_above(window_, above);
+  return {};
+}
+
+Status GtkWebWindow::setBackdrop(Rgba tint) {
+  if (!transparent_) return err("the window is not transparent");
+  backdrop_ = tint;
+  gtk_widget_queue_draw(GTK_WIDGET(window_));
+  return {};
+}
+
+Status GtkWebWindow::callPageFunction(std::string_view body, const Json& arguments) {
+  std::string code(body);
+  webkit_web_view_call_async_javascript_function(view_, code.c_str(), static_cast<gssize>(code.size()),
+                                                 argumentDictionary(arguments), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+  return {};
+}
+
+Status GtkWebWindow::startDragging() {
+  if (!havePress_) return err("no pointer press to move the window from");
+  gtk_window_begin_move_drag(window_, static_cast<gint>(lastPress_.button), static_cast<gint>(lastPress_.x_root),
+                             static_cast<gint>(lastPress_.y_root), lastPress_.time);
+  return {};
+}
+
+namespace {
+GVariant* argumentDictionary(const Json& arguments) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  if (arguments.is_object())
+    for (const auto& [key, value] : arguments.items())
+      g_variant_builder_add(&builder, "{sv}", key.c_str(), toVariant(value));
+  return g_variant_builder_end(&builder);
+}
+}  // namespace
+
+}  // namespace tovimar::platform

@@ -1,0 +1,59 @@
+// The shell's IPC object, the same in every page: invoke(command, args, options) returns a
+// promise of the shell's answer that rejects with the shell's error text, and a registry that
+// turns page functions into numeric callback ids the shell calls with event payloads.
+(function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__TOVIMAR_IPC__')) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.tovimar;
+  var callbacks = new Map();
+  var nextCallback = 1;
+
+  function transformCallback(fn, once) {
+    if (typeof fn !== 'function') throw new TypeError('callback must be a function');
+    var id = nextCallback++;
+    callbacks.set(id, { fn: fn, once: once === true });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function runCallback(id, data) {
+    var entry = callbacks.get(id);
+    if (!entry) return false;
+    if (entry.once) callbacks.delete(id);
+    entry.fn(data);
+    return true;
+  }
+
+  function invoke(command, args, options) {
+    if (!channel) return Promise.reject('The desktop shell is not reachable from this page');
+    var message = {
+      cmd: String(command),
+      args: args === undefined || args === null ? {} : args,
+      options: options === undefined || options === null ? {} : options,
+    };
+    return channel.postMessage(message).then(
+      function (answer) {
+        return answer === undefined ? null : answer;
+      },
+      function (error) {
+        throw error && typeof error.message === 'string' ? error.message : String(error);
+      },
+    );
+  }
+
+  Object.defineProperty(window, '__TOVIMAR_IPC__', {
+    value: Object.freeze({
+      invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      runCallback: runCallback,
+    }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();
