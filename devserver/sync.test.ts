@@ -30,6 +30,7 @@ function mutation(entity_type: string, entity_id: string, payload: Record<string
 async function push(user: TestUser, mutations: unknown[]) {
   const answer = await t.call('POST', '/api/v1/sync/push', { token: user.access, json: { mutations } });
   expect(answer.status).toBe(200);
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
   return answer.body.results as Record<string, any>[];
 }
 
