@@ -11,6 +11,7 @@ import {
   applyTaskTransition,
   completionTransition,
   findTagByName,
+  isTagLabelTaken,
   listSubtree,
   newTaskRecord,
   nextSortOrder,
@@ -85,6 +86,8 @@ describe('tags', () => {
     expect(findTagByName(tags, 'work')?.id).toBe('t1');
     expect(findTagByName(tags, 'home')).toBeUndefined();
     expect(resolveTagNames(tags, ['#work', 'Home', 'WORK', 'new'])).toEqual({ existing: [tags[0]], create: ['Home', 'new'] });
+    const live = [tag('t1', 'Work'), tag('t3', 'Play')];
+    expect([isTagLabelTaken(live, '##work', 't3'), isTagLabelTaken(live, 'WORK', 't1'), isTagLabelTaken(tags, 'home', 't1')]).toEqual([true, false, false]);
   });
 
   it('collects a list subtree and stops on cycles', () => {

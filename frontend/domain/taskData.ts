@@ -147,6 +147,12 @@ export function findTagByName<T extends Pick<TagRecord, 'name' | 'deletedAt'>>(t
   return tags.find((tag) => !tag.deletedAt && tagKey(tag.name).toLowerCase() === wanted);
 }
 
+/** True when another live tag already has the label of `name` (ignoring case): a rename may not take it. */
+export function isTagLabelTaken(tags: readonly Pick<TagRecord, 'id' | 'name' | 'deletedAt'>[], name: string, exceptId?: string): boolean {
+  const wanted = tagKey(cleanTagName(name)).toLowerCase();
+  return tags.some((tag) => tag.id !== exceptId && !tag.deletedAt && tagKey(tag.name).toLowerCase() === wanted);
+}
+
 /** Typed names resolved to existing tags, and the names that need a new tag, each in the order typed. */
 export function resolveTagNames<T extends Pick<TagRecord, 'id' | 'name' | 'deletedAt'>>(
   tags: readonly T[],
