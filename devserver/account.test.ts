@@ -92,6 +92,7 @@ describe('files', () => {
     expect((await t.call('GET', `/files/${answer.body.id}`, { token: b.access })).status).toBe(404);
     expect((await t.call('GET', `/files/${answer.body.id}`)).status).toBe(401);
     expect((await t.call('GET', '/files/..%2F..%2Fstate.json', { token: a.access })).status).toBe(404);
+    expect((await t.call('GET', '/files/%E0%A4%A', { token: a.access })).status).toBe(404);
     // Bob has no task t1 of his own to attach to.
     expect((await upload(b, 't1', 'sneaky')).status).toBe(404);
 

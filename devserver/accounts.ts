@@ -83,20 +83,27 @@ export function newInviteCode(ctx: DevContext): string {
   }
 }
 
-/** Creates a user with its profile record (the first change of its sequence). */
+/**
+ * Creates a user with its profile record (the first change of its sequence). Hashing the
+ * password lets other requests run, so `admit` checks the state again right before the user
+ * is added (and may name the invite code that the new account used).
+ */
 export async function createUser(
   ctx: DevContext,
-  input: { username: string | null; email: string | null; phone?: string | null; password?: string | null; is_admin?: boolean; is_active?: boolean; invited_by_code?: string | null; oidc_subject?: string | null },
+  input: { username: string | null; email: string | null; phone?: string | null; password?: string | null; is_admin?: boolean; is_active?: boolean; oidc_subject?: string | null },
+  admit: () => { invited_by_code?: string | null } = () => ({}),
 ): Promise<UserRecord> {
+  const passwordHash = input.password ? await hashPassword(input.password) : null;
+  const admitted = admit();
   const user: UserRecord = {
     id: randomUUID(),
     username: input.username,
     email: input.email,
     phone: input.phone ?? null,
-    password_hash: input.password ? await hashPassword(input.password) : null,
+    password_hash: passwordHash,
     is_admin: input.is_admin ?? false,
     is_active: input.is_active ?? true,
-    invited_by_code: input.invited_by_code ?? null,
+    invited_by_code: admitted.invited_by_code ?? null,
     oidc_subject: input.oidc_subject ?? null,
     created_at: ctx.nowIso(),
     theme: { custom_theme: { light: {}, dark: {} }, updated_at: null },

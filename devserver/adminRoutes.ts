@@ -2,7 +2,7 @@ import { randomUUID } from 'node:crypto';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { adminUserRecord, inviteStatus, newInviteCode } from './accounts';
 import { CLOSE_ACCOUNT_DISABLED, type DevContext } from './context';
-import { HttpError, isIsoInstant, readJson, sendJson, type Json } from './http';
+import { HttpError, pathId, isIsoInstant, readJson, sendJson, type Json } from './http';
 import type { AnnouncementRecord, InviteRecord } from './store';
 
 const LEVELS = new Set(['info', 'warning', 'maintenance']);
@@ -73,7 +73,7 @@ export async function handleAdmin(ctx: DevContext, req: IncomingMessage, res: Se
     return true;
   }
   if ((m = /^POST \/invites\/([^/]+)\/revoke$/.exec(route))) {
-    const id = decodeURIComponent(m[1] as string);
+    const id = pathId(m[1] as string);
     const invite = state.invites.find((i) => i.id === id);
     if (!invite) throw new HttpError(404, 'Invite not found');
     invite.revoked_at ??= ctx.nowIso();
@@ -87,7 +87,7 @@ export async function handleAdmin(ctx: DevContext, req: IncomingMessage, res: Se
     return true;
   }
   if ((m = /^PATCH \/users\/([^/]+)$/.exec(route))) {
-    const id = decodeURIComponent(m[1] as string);
+    const id = pathId(m[1] as string);
     const target = state.users.find((u) => u.id === id);
     if (!target) throw new HttpError(404, 'User not found');
     const body = await readJson(req);
@@ -147,7 +147,7 @@ export async function handleAdmin(ctx: DevContext, req: IncomingMessage, res: Se
     return true;
   }
   if ((m = /^(PATCH|DELETE) \/announcements\/([^/]+)$/.exec(route))) {
-    const id = decodeURIComponent(m[2] as string);
+    const id = pathId(m[2] as string);
     const index = state.announcements.findIndex((a) => a.id === id);
     const announcement = state.announcements[index];
     if (!announcement) throw new HttpError(404, 'Announcement not found');

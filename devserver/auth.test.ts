@@ -55,6 +55,13 @@ describe('first run and sign-in', () => {
     expect([sms.status, sms.body.detail]).toEqual([403, 'Password login is disabled']);
   });
 
+  it('makes one administrator when two set-ups race', async () => {
+    const statuses = await Promise.all(
+      ['first', 'second', 'third'].map((username) => t.call('POST', '/api/v1/auth/setup', { json: { username, password: 'password123' } }).then((r) => r.status)),
+    );
+    expect(statuses.sort()).toEqual([200, 403, 403]);
+  });
+
   it('keeps passwords only as salted hashes', async () => {
     await t.user('salty', { password: 'plain secret 1' });
     await t.user('pepper', { password: 'plain secret 1' });
@@ -125,6 +132,18 @@ describe('sign-up', () => {
     expect(users.find((u: { username: string }) => u.username === 'guest').invited_by_code).toBe(once.code);
     const invites = (await t.call('GET', '/api/v1/admin/invites', { token: admin })).body;
     expect(invites.map((i: { status: string }) => i.status).sort()).toEqual(['exhausted', 'expired', 'revoked']);
+  });
+
+  it('admits one of two racing sign-ups for the same name or the last use of an invite', async () => {
+    const twins = await Promise.all([1, 2].map(() => signUp({ username: 'twin', password: 'password123' }).then((r) => r.status)));
+    expect(twins.sort()).toEqual([201, 409]);
+
+    const admin = (await t.call('POST', '/api/v1/auth/login', { json: { identifier: 'admin', password: 'correct horse' } })).body.access_token;
+    await t.control('config', { signup_mode: 'invite' });
+    const invite = (await t.call('POST', '/api/v1/admin/invites', { token: admin, json: { max_uses: 1, expires_at: null, note: null } })).body;
+    const racers = await Promise.all(['r1', 'r2'].map((username) => signUp({ username, password: 'password123', invite_code: invite.code })));
+    expect(racers.map((r) => r.status).sort()).toEqual([201, 400]);
+    expect(racers.find((r) => r.status === 400)?.body).toEqual({ detail: 'Invite code is exhausted' });
   });
 
   it('asks for a CAPTCHA when one is configured and takes each test token once', async () => {

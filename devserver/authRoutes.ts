@@ -2,7 +2,7 @@ import { randomBytes, randomInt, randomUUID } from 'node:crypto';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { assertFree, checkAccountInput, createUser, findByIdentifier, texts, usableInvite } from './accounts';
 import { PAT_PREFIX, REFRESH_GRACE_MS, REFRESH_TOKEN_MS, type DevContext, type DeviceInfo } from './context';
-import { HttpError, isIsoInstant, isObject, readBody, readJson, sendJson, type Json } from './http';
+import { HttpError, pathId, isIsoInstant, isObject, readBody, readJson, sendJson, type Json } from './http';
 import { activeAnnouncements } from './publicRoutes';
 import type { PatRecord, UserRecord } from './store';
 import { randomToken, sha256, verifyPassword } from './tokens';
@@ -103,18 +103,13 @@ async function oidcSignIn(ctx: DevContext, name: string, invite: string): Promis
   if (ctx.store.state.users.length === 0) return { error: 'setup_required' };
   const mode = ctx.settings.signup_mode;
   if (mode === 'closed') return { error: 'signup_closed' };
-  let code: string | null = null;
-  if (mode === 'invite') {
-    const found = usableInvite(ctx, invite);
-    if (typeof found === 'string') return { error: found === texts.inviteRequired ? 'invite_required' : 'invite_invalid' };
+  const found = mode === 'invite' ? usableInvite(ctx, invite) : undefined;
+  if (typeof found === 'string') return { error: found === texts.inviteRequired ? 'invite_required' : 'invite_invalid' };
+  // No password to hash: the account is added without giving way to other requests.
+  const user = await createUser(ctx, { username: findByIdentifier(ctx, name) ? null : name, email: null, oidc_subject: subject }, () => {
+    if (!found) return {};
     found.used_count += 1;
-    code = found.code;
-  }
-  const user = await createUser(ctx, {
-    username: findByIdentifier(ctx, name) ? null : name,
-    email: null,
-    invited_by_code: code,
-    oidc_subject: subject,
+    return { invited_by_code: found.code };
   });
   return { userId: user.id };
 }
@@ -160,28 +155,40 @@ export async function handleAuth(ctx: DevContext, req: IncomingMessage, res: Ser
 
     case 'POST /signup': {
       const body = await readJson(req);
-      if (ctx.settings.signup_mode === 'closed') throw new HttpError(403, texts.signupDisabled);
-      if (state.users.length === 0) throw new HttpError(403, texts.setupRequired);
+      const checkOpen = () => {
+        if (ctx.settings.signup_mode === 'closed') throw new HttpError(403, texts.signupDisabled);
+        if (state.users.length === 0) throw new HttpError(403, texts.setupRequired);
+      };
+      checkOpen();
       checkCaptcha(ctx, body.captcha_verify_param);
       const input = checkAccountInput(body);
-      let inviteCode: string | null = null;
-      const invite = ctx.settings.signup_mode === 'invite' ? usableInvite(ctx, body.invite_code) : undefined;
-      if (typeof invite === 'string') throw new HttpError(400, invite);
-      assertFree(ctx, input.username, input.email);
-      if (invite) {
+      const admit = () => {
+        checkOpen();
+        const invite = ctx.settings.signup_mode === 'invite' ? usableInvite(ctx, body.invite_code) : undefined;
+        if (typeof invite === 'string') throw new HttpError(400, invite);
+        assertFree(ctx, input.username, input.email);
+        return invite;
+      };
+      admit();
+      const user = await createUser(ctx, input, () => {
+        const invite = admit();
+        if (!invite) return {};
         invite.used_count += 1;
-        inviteCode = invite.code;
-      }
-      const user = await createUser(ctx, { ...input, invited_by_code: inviteCode });
+        return { invited_by_code: invite.code };
+      });
       sendJson(res, 201, { user: ctx.publicUser(user) });
       return true;
     }
 
     case 'POST /setup': {
       const body = await readJson(req);
-      if (state.users.length > 0) throw new HttpError(403, 'The server has already been set up');
+      const checkFirst = () => {
+        if (state.users.length > 0) throw new HttpError(403, 'The server has already been set up');
+        return {};
+      };
+      checkFirst();
       const input = checkAccountInput(body);
-      const user = await createUser(ctx, { ...input, is_admin: true });
+      const user = await createUser(ctx, { ...input, is_admin: true }, checkFirst);
       sendJson(res, 200, ctx.issueSession(user, deviceInfo(body)));
       return true;
     }
@@ -313,7 +320,7 @@ export async function handleAuth(ctx: DevContext, req: IncomingMessage, res: Ser
   const sessionMatch = /^DELETE \/sessions\/([^/]+)$/.exec(route);
   if (sessionMatch) {
     const { user } = ctx.authenticate(req);
-    const id = decodeURIComponent(sessionMatch[1] as string);
+    const id = pathId(sessionMatch[1] as string);
     const session = state.sessions.find((s) => s.id === id && s.user_id === user.id && !s.revoked_at);
     if (!session) throw new HttpError(404, 'Session not found');
     ctx.revokeSession(session);
@@ -357,7 +364,7 @@ export async function handleAuth(ctx: DevContext, req: IncomingMessage, res: Ser
   const patMatch = /^DELETE \/pats\/([^/]+)$/.exec(route);
   if (patMatch) {
     const { user } = ctx.authenticate(req);
-    const id = decodeURIComponent(patMatch[1] as string);
+    const id = pathId(patMatch[1] as string);
     const pat = state.pats.find((p) => p.id === id && p.user_id === user.id);
     if (!pat) throw new HttpError(404, 'Token not found');
     pat.revoked_at ??= ctx.nowIso();

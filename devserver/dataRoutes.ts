@@ -3,7 +3,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { DevContext } from './context';
-import { HttpError, isObject, readBody, readJson, sendJson, type Json } from './http';
+import { HttpError, pathId, isObject, readBody, readJson, sendJson, type Json } from './http';
 import { writeAtomic } from './store';
 import { liveRecord, pullChanges, pushMutations, recordKey, snapshot, writeRecord } from './sync';
 
@@ -168,7 +168,7 @@ export async function handleData(ctx: DevContext, req: IncomingMessage, res: Ser
   const fileMatch = /^\/files\/([^/]+)$/.exec(path);
   if (fileMatch && method === 'GET') {
     const { user } = ctx.authenticate(req, 'read');
-    const id = decodeURIComponent(fileMatch[1] as string);
+    const id = pathId(fileMatch[1] as string);
     // Files live in their owner's namespace: another user's id is simply not found.
     const record = liveRecord(ctx.store.userSync(user.id), 'attachment', id);
     if (!record || !/^[0-9a-f-]{36}$/.test(id)) throw new HttpError(404, 'File not found');

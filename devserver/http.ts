@@ -83,3 +83,12 @@ export function optionalText(body: Json, key: string): string | undefined {
 export function isIsoInstant(value: unknown): value is string {
   return typeof value === 'string' && value.length <= 40 && /^\d{4}-\d{2}-\d{2}T/.test(value) && !Number.isNaN(Date.parse(value));
 }
+
+/** Decodes one path segment; a malformed one names nothing that exists. */
+export function pathId(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(404, 'Not found');
+  }
+}
