@@ -137,3 +137,54 @@ describe('schedules', () => {
     expect(reconnectDelayMs(10, 1)).toBe(30000);
   });
 });
+
+describe('inline changes and the cursor', () => {
+  const event = (seqs: number[], latest: number) => ({
+    type: 'sync_available',
+    payload: {
+      latest_seq: latest,
+      changes: seqs.map((seq) => ({ entity_type: 'task', entity_id: `t${seq}`, op: 'upsert', seq, payload: { id: `t${seq}`, version: 1 } })),
+    },
+  });
+
+  it.each([
+    [[11, 12], 12, 10, true, 12],
+    [[12, 13], 13, 10, false, 10],
+    [[11, 13], 13, 10, false, 10],
+    [[11, 12], 12, 12, true, 12],
+    [[11, 12], 9, 12, false, 12],
+  ])('changes %j latest %s over cursor %s -> %s, cursor %s', async (seqs, latest, cursor, expected, after) => {
+    const engine = offlineEngine();
+    await engine.db.syncMeta.put({ id: 'sync', lastSeq: cursor });
+    expect(await engine.applyInlineChanges(event(seqs, latest))).toBe(expected);
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(after);
+  });
+
+  it('fails on a change that is not an object or has no valid seq', async () => {
+    const engine = offlineEngine();
+    await expect(engine.applyInlineChanges({ type: 'sync_available', payload: { latest_seq: 1, changes: [7] } })).rejects.toThrow(
+      'Invalid inline sync change',
+    );
+    const noSeq = event([1], 1);
+    delete (noSeq.payload.changes[0] as { seq?: number }).seq;
+    await expect(engine.applyInlineChanges(noSeq)).rejects.toThrow('Invalid inline sync sequence');
+  });
+
+  it('decides continuity against the cursor as it is when its turn comes, not when the event arrived', async () => {
+    const engine = offlineEngine();
+    await engine.db.syncMeta.put({ id: 'sync', lastSeq: 10 });
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    // A unit queued ahead (a push whose result reset the cursor to 0).
+    const ahead = engine.exclusive(async () => {
+      await gate;
+      await engine.db.syncMeta.put({ id: 'sync', lastSeq: 0 });
+    });
+    const inline = engine.applyInlineChanges(event([11, 12], 12));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    release();
+    await ahead;
+    expect(await inline).toBe(false);
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(0);
+  });
+});

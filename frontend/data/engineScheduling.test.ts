@@ -1,0 +1,256 @@
+// @vitest-environment node
+// Timing of the engine and the live channel, on a fake clock.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiClient } from './apiClient';
+import { LocalDatabase } from './localDatabase';
+import { browserPlatform, setPlatform, type WebSocketLike } from './platform';
+import { LiveChannel, SyncEngine } from './syncEngine';
+import { makeToken } from './testing/harness';
+
+const BASE = 'https://planner.example';
+const token = makeToken({ sub: 'u1', sid: 's1' });
+
+let windowEvents: EventTarget;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+  windowEvents = new EventTarget();
+  setPlatform({ ...browserPlatform, windowEvents: () => windowEvents, webSocket: () => null, locks: () => null, random: () => 0 });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  setPlatform(browserPlatform);
+});
+
+let databases = 0;
+
+function engineWith(fetch: (url: URL, init: RequestInit) => Promise<Response>): SyncEngine {
+  databases += 1;
+  const api = new ApiClient({
+    baseUrl: BASE,
+    tokens: { accessToken: token, refreshToken: 'r' },
+    fetch: (input, init = {}) => fetch(new URL(String(input)), init),
+  });
+  current = new SyncEngine({ db: new LocalDatabase(`scheduling-${databases}`), api });
+  return current;
+}
+
+const emptyPage = (): Response =>
+  new Response(JSON.stringify({ changes: [], last_seq: 0, has_more: false }), { headers: { 'content-type': 'application/json' } });
+
+let current: SyncEngine | null = null;
+
+/** Lets the database work and the run in progress finish without moving the clock. */
+async function drain(): Promise<void> {
+  for (let i = 0; i < 5000; i += 1) {
+    await new Promise<void>((resolve) => setImmediate(resolve));
+    const running = (current as unknown as { backgroundRun: unknown } | null)?.backgroundRun;
+    if (i > 20 && !running) return;
+  }
+}
+
+/** Waits, without moving the fake clock, until the condition holds. */
+async function until(condition: () => boolean): Promise<void> {
+  for (let i = 0; i < 20000 && !condition(); i += 1) await new Promise<void>((resolve) => setImmediate(resolve));
+  if (!condition()) throw new Error('condition not reached');
+}
+
+const running = (engine: SyncEngine): boolean => Boolean((engine as unknown as { backgroundRun: unknown }).backgroundRun);
+
+describe('engine timing', () => {
+  it('retries a failing run after 1, 2, 4, 8, 16 and then 30 seconds; success resets the delay', async () => {
+    const pulls: number[] = [];
+    let failing = true;
+    const engine = engineWith(async (url) => {
+      if (url.pathname !== '/api/v1/sync/pull') throw new Error(`unexpected ${url.pathname}`);
+      pulls.push(Date.now());
+      if (failing) throw new TypeError('network down');
+      return emptyPage();
+    });
+    // Started by hand: the periodic trigger would otherwise cut into the long waits.
+    engine.lifecycle = new AbortController();
+    const start = Date.now();
+    engine.schedule(0);
+    for (let run = 1; run <= 8; run += 1) {
+      await vi.advanceTimersToNextTimerAsync();
+      await until(() => pulls.length === run && !running(engine));
+    }
+    expect(pulls.map((t) => t - start)).toEqual([0, 1000, 3000, 7000, 15000, 31000, 61000, 91000]);
+    failing = false;
+    await vi.advanceTimersToNextTimerAsync();
+    await until(() => pulls.length === 9 && !running(engine));
+    expect(engine.retryCount).toBe(0);
+    expect(engine.isIdle()).toBe(true);
+    failing = true;
+    engine.syncNow();
+    for (let run = 10; run <= 11; run += 1) {
+      await vi.advanceTimersToNextTimerAsync();
+      await until(() => pulls.length === run && !running(engine));
+    }
+    expect(pulls[10]! - pulls[9]!).toBe(1000);
+    engine.stop();
+  });
+
+  it('a trigger during a long retry wait runs after the debounce instead', async () => {
+    const pulls: number[] = [];
+    let failing = true;
+    const engine = engineWith(async (url) => {
+      if (url.pathname !== '/api/v1/sync/pull') throw new Error('unexpected');
+      pulls.push(Date.now());
+      if (failing) throw new TypeError('network down');
+      return emptyPage();
+    });
+    engine.lifecycle = new AbortController();
+    engine.schedule(0);
+    for (let run = 1; run <= 5; run += 1) {
+      await vi.advanceTimersToNextTimerAsync();
+      await until(() => pulls.length === run && !running(engine));
+    }
+    // The next retry waits 16 seconds.
+    expect(engine.retryCount).toBe(5);
+    failing = false;
+    const focusAt = Date.now();
+    engine.syncNow();
+    await vi.advanceTimersToNextTimerAsync();
+    await until(() => pulls.length === 6 && !running(engine));
+    expect(pulls[5]! - focusAt).toBe(30);
+    expect(engine.retryCount).toBe(0);
+    engine.stop();
+  });
+
+  it('stopping while a push waits for its turn leaves the outbox untouched and arms no retry', async () => {
+    const requests: string[] = [];
+    const engine = engineWith(async (url) => {
+      requests.push(url.pathname);
+      return emptyPage();
+    });
+    engine.start();
+    await drain();
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const blocker = engine.exclusive(() => gate);
+    await engine.enqueueMutation({ entityType: 'task', entityId: 't', op: 'upsert', payload: { title: 'x', userId: 'u1' } });
+    const push = engine.pushOutbox().catch((error: unknown) => error);
+    engine.stop();
+    release();
+    await blocker;
+    expect(await push).toMatchObject({ name: 'AbortError' });
+    expect(requests.filter((path) => path === '/api/v1/sync/push')).toEqual([]);
+    expect(await engine.db.outbox.count()).toBe(1);
+    expect(engine.isIdle()).toBe(true);
+  });
+});
+
+class FakeSocket implements WebSocketLike {
+  static made: FakeSocket[] = [];
+  readyState = 0;
+  sent: string[] = [];
+  onopen: ((event: unknown) => void) | null = null;
+  onclose: ((event: { code: number }) => void) | null = null;
+  onmessage: ((event: { data: unknown }) => void) | null = null;
+  onerror: ((event: unknown) => void) | null = null;
+  constructor(readonly url: string) {
+    FakeSocket.made.push(this);
+  }
+  send(data: string): void {
+    this.sent.push(data);
+  }
+  close(): void {
+    this.readyState = 3;
+  }
+  open(): void {
+    this.readyState = 1;
+    this.onopen?.({});
+  }
+  closeWith(code: number): void {
+    this.readyState = 3;
+    this.onclose?.({ code });
+  }
+}
+
+describe('live channel', () => {
+  function channel(baseUrl: string, random = 0) {
+    FakeSocket.made = [];
+    setPlatform({ ...browserPlatform, webSocket: () => FakeSocket, random: () => random });
+    const events: unknown[] = [];
+    const connections: boolean[] = [];
+    let revoked = 0;
+    const live = new LiveChannel({
+      api: new ApiClient({ baseUrl, tokens: { accessToken: token, refreshToken: 'r' } }),
+      onEvent: (event) => events.push(event),
+      onConnectionChange: (connected) => connections.push(connected),
+      onRevoked: () => (revoked += 1),
+    });
+    return { live, events, connections, revoked: () => revoked };
+  }
+
+  it('connects with the token, ws or wss after the base scheme', () => {
+    const secure = channel('https://planner.example');
+    secure.live.start();
+    expect(FakeSocket.made[0]!.url).toBe(`wss://planner.example/ws?token=${token}`);
+    secure.live.stop();
+    const plain = channel('http://127.0.0.1:1420');
+    plain.live.start();
+    expect(FakeSocket.made[0]!.url).toBe(`ws://127.0.0.1:1420/ws?token=${token}`);
+    plain.live.stop();
+  });
+
+  it('pings every 25 seconds and hands on only the three event types', () => {
+    const { live, events } = channel(BASE);
+    live.start();
+    const socket = FakeSocket.made[0]!;
+    socket.open();
+    vi.advanceTimersByTime(50000);
+    expect(socket.sent).toEqual(['ping', 'ping']);
+    for (const data of ['pong', 'not json', '{"type":"hello"}', new ArrayBuffer(2), '{"type":"preferences_updated"}']) {
+      socket.onmessage?.({ data });
+    }
+    expect(events).toEqual([{ type: 'preferences_updated' }]);
+    live.stop();
+  });
+
+  it('reconnects after a lasting socket in 375 to 500 ms and backs off after quick closes', () => {
+    const low = channel(BASE, 0);
+    low.live.start();
+    FakeSocket.made[0]!.open();
+    vi.advanceTimersByTime(40000);
+    FakeSocket.made[0]!.closeWith(1006);
+    vi.advanceTimersByTime(374);
+    expect(FakeSocket.made).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    expect(FakeSocket.made).toHaveLength(2);
+    // Two more quick closes: the third reconnection waits 2000 ms times the jitter.
+    FakeSocket.made[1]!.closeWith(1006);
+    vi.advanceTimersByTime(750);
+    FakeSocket.made[2]!.closeWith(1006);
+    vi.advanceTimersByTime(1499);
+    expect(FakeSocket.made).toHaveLength(3);
+    vi.advanceTimersByTime(1);
+    expect(FakeSocket.made).toHaveLength(4);
+    low.live.stop();
+
+    const high = channel(BASE, 0.99);
+    high.live.start();
+    FakeSocket.made[0]!.open();
+    vi.advanceTimersByTime(40000);
+    FakeSocket.made[0]!.closeWith(1000);
+    vi.advanceTimersByTime(480);
+    expect(FakeSocket.made).toHaveLength(1);
+    vi.advanceTimersByTime(20);
+    expect(FakeSocket.made).toHaveLength(2);
+    high.live.stop();
+  });
+
+  it.each([4001, 4401, 4403])('close code %s stops the channel and reports the revocation', (code) => {
+    const { live, connections, revoked } = channel(BASE);
+    live.start();
+    FakeSocket.made[0]!.open();
+    FakeSocket.made[0]!.closeWith(code);
+    vi.advanceTimersByTime(60000);
+    expect(FakeSocket.made).toHaveLength(1);
+    expect(revoked()).toBe(1);
+    expect(live.running).toBe(false);
+    expect(connections).toEqual([true, false]);
+  });
+});
