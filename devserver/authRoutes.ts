@@ -29,6 +29,14 @@ function checkCaptcha(ctx: DevContext, param: unknown): void {
   if (!ctx.captchaTokens.delete(param)) throw new HttpError(400, 'CAPTCHA verification failed');
 }
 
+/** The phone of a text-message request, on a server that signs in by text message. */
+function smsPhone(ctx: DevContext, body: Json): string {
+  if (ctx.settings.auth_mode !== 'sms') throw new HttpError(403, 'SMS login is disabled');
+  const phone = body.phone;
+  if (typeof phone !== 'string' || !E164.test(phone)) throw new HttpError(422, 'Phone must be in E.164 format');
+  return phone;
+}
+
 function assertActive(user: UserRecord): void {
   if (!user.is_active) throw new HttpError(403, texts.accountDisabled);
 }
@@ -195,9 +203,7 @@ export async function handleAuth(ctx: DevContext, req: IncomingMessage, res: Ser
 
     case 'POST /sms/send': {
       const body = await readJson(req);
-      if (ctx.settings.auth_mode !== 'sms') throw new HttpError(403, 'SMS login is disabled');
-      const phone = body.phone;
-      if (typeof phone !== 'string' || !E164.test(phone)) throw new HttpError(422, 'Phone must be in E.164 format');
+      const phone = smsPhone(ctx, body);
       checkCaptcha(ctx, body.captcha_verify_param);
       const now = ctx.now();
       const day = new Date(now).toISOString().slice(0, 10);
@@ -214,9 +220,7 @@ export async function handleAuth(ctx: DevContext, req: IncomingMessage, res: Ser
 
     case 'POST /verify-code': {
       const body = await readJson(req);
-      if (ctx.settings.auth_mode !== 'sms') throw new HttpError(403, 'SMS login is disabled');
-      const phone = body.phone;
-      if (typeof phone !== 'string' || !E164.test(phone)) throw new HttpError(422, 'Phone must be in E.164 format');
+      const phone = smsPhone(ctx, body);
       const entry = ctx.smsCodes.get(phone);
       const valid = entry && entry.expiresAt > ctx.now() && entry.attempts < SMS_ATTEMPTS && entry.code !== '' && body.code === entry.code;
       if (!entry || !valid) {
