@@ -40,6 +40,7 @@ it('the widget window’s write is pushed by its own engine under the database�
   main.sync.activeSyncEngine.start();
   try {
     await eventually(() => main.sync.activeSyncEngine.socketConnected, 5000, 'the live channel');
+    await eventually(() => main.sync.activeSyncEngine.isIdle(), 5000, 'the main window’s first run');
     expect(widget.local.db.name).toBe(main.local.db.name);
     await widget.data.upsertEntity('task', 'from-widget', {
       title: 'Quick task',
