@@ -156,6 +156,7 @@ export interface TestWindow {
   sync: typeof import('../syncEngine');
   lifecycle: typeof import('../sessionLifecycle');
   data: typeof import('../taskData');
+  uploads: typeof import('../attachmentUploads');
 }
 
 /** Loads the data modules once more as a new window of the application. */
@@ -216,6 +217,7 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
   const sync = await import('../syncEngine');
   const lifecycle = await import('../sessionLifecycle');
   const data = await import('../taskData');
+  const uploads = await import('../attachmentUploads');
   return {
     platform,
     events,
@@ -233,6 +235,7 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
     sync,
     lifecycle,
     data,
+    uploads,
   };
 }
 

@@ -1,0 +1,133 @@
+// @vitest-environment node
+// Preferences, profile and attachment uploads against the development planner server.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { createApplication, eventually } from './testing/harness';
+import { requestLog, signedInWindow, startTestServer, type TestServer } from './testing/server';
+
+let server: TestServer;
+
+beforeAll(async () => {
+  server = await startTestServer();
+});
+
+afterAll(async () => {
+  await server?.close();
+});
+
+describe('preferences', () => {
+  it('an offline change is kept locally and unsent, then sent once online', async () => {
+    const user = await server.createUser();
+    const window = await signedInWindow(createApplication(), server, user);
+    const pendingKey = `tovimar-pending-preferences:${window.api.api.getWorkspaceKey()}`;
+    window.setOnline(false);
+    expect(await window.data.savePreferences({ theme: 'dark' })).toBe(`preferences:${user.user.id}`);
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'dark', weekViewOpacity: 0.68 });
+    expect(JSON.parse(window.localStorage.getItem(pendingKey)!)).toEqual({ theme: 'dark' });
+    expect((await server.call<{ prefs_json: Record<string, unknown> }>(user, '/api/v1/preferences')).prefs_json.theme).not.toBe('dark');
+
+    // Fetching the server's older copy meanwhile does not undo the unsent change on screen.
+    window.setOnline(true);
+    const reloaded = await window.data.reloadPreferences();
+    expect(reloaded).toMatchObject({ theme: 'dark' });
+
+    await window.data.flushPendingPreferences();
+    expect((await server.call<{ prefs_json: Record<string, unknown> }>(user, '/api/v1/preferences')).prefs_json.theme).toBe('dark');
+    expect(window.localStorage.getItem(pendingKey)).toBeNull();
+  });
+
+  it('a change made while the request is under way stays unsent', async () => {
+    const user = await server.createUser();
+    let pendingKey = '';
+    let during: (() => void) | null = null;
+    const log = requestLog();
+    const window = await signedInWindow(createApplication(), server, user, {
+      fetch: (input, init) => {
+        if (init?.method === 'PATCH' && during) {
+          during();
+          during = null;
+        }
+        return log.fetch(input, init);
+      },
+    });
+    pendingKey = `tovimar-pending-preferences:${window.api.api.getWorkspaceKey()}`;
+    during = () => window.localStorage.setItem(pendingKey, JSON.stringify({ theme: 'light', weekColorMode: 'tag' }));
+    await window.data.savePreferences({ theme: 'dark', weekColorMode: 'tag' });
+    expect(JSON.parse(window.localStorage.getItem(pendingKey)!)).toEqual({ theme: 'light' });
+    const patch = log.entries.find((entry) => entry.method === 'PATCH');
+    expect(patch!.body).toEqual({ prefs_json: { theme: 'dark', weekColorMode: 'tag' } });
+  });
+
+  it('signed out, writes fail with the sign-in texts and change nothing', async () => {
+    const window = await signedInWindow(createApplication(), server, await server.createUser());
+    window.api.api.setTokens(null);
+    await expect(window.data.savePreferences({ theme: 'dark' })).rejects.toThrow('Sign in to update preferences.');
+    await expect(window.data.saveProfile({ nickname: 'x' })).rejects.toThrow('Sign in to update your profile.');
+    await expect(window.data.upsertEntity('task', 't', { title: 'x' })).rejects.toThrow('Sign in to sync your data.');
+    await expect(window.data.deleteEntity('task', 't')).rejects.toThrow('Sign in to sync your data.');
+    expect(await window.local.db.outbox.count()).toBe(0);
+  });
+});
+
+describe('profile', () => {
+  it('saves changed fields in snake case and takes the server’s answer', async () => {
+    const user = await server.createUser();
+    const log = requestLog();
+    const window = await signedInWindow(createApplication(), server, user, { fetch: log.fetch });
+    const loaded = await window.data.loadProfile();
+    expect(loaded).toMatchObject({ id: user.user.id, deletedAt: null });
+    const saved = await window.data.saveProfile({ nickname: 'Ada', avatarFileId: null });
+    expect(log.entries.at(-1)).toMatchObject({ path: '/api/v1/me', method: 'PATCH', body: { nickname: 'Ada', avatar_file_id: null } });
+    expect(saved).toMatchObject({ id: user.user.id, nickname: 'Ada', avatarFileId: null });
+    expect(saved.version).toBeGreaterThanOrEqual(loaded!.version);
+    expect(await window.local.db.userProfiles.get(user.user.id)).toEqual(saved);
+  });
+});
+
+describe('attachment uploads', () => {
+  it('waits for its task to reach the server, uploads once, and removes the record when the attachment arrived', async () => {
+    const user = await server.createUser();
+    const log = requestLog();
+    const window = await signedInWindow(createApplication(), server, user, { fetch: log.fetch });
+    const engine = window.sync.activeSyncEngine;
+    const database = window.local.db;
+    await database.tasks.put({ id: 'local-only', userId: user.user.id, version: 0, title: 'x' } as never);
+    await database.taskAttachmentUploads.add({
+      id: 'u1',
+      userId: user.user.id,
+      taskId: 'local-only',
+      file: new Blob(['hello'], { type: 'text/plain' }),
+      filename: 'hello.txt',
+      createdAt: new Date(0).toISOString(),
+    });
+    // The first pass finds the task never acknowledged and waits. (Had it uploaded, the server
+    // would have refused a file for an unknown task and the later pass would upload again.)
+    const stop = window.uploads.startAttachmentUploadQueue(database, window.api.api, engine, user.user.id);
+
+    await window.data.upsertEntity('task', 'local-only', {
+      title: 'with a file',
+      content: null,
+      projectId: null,
+      priority: 0,
+      tagIds: [],
+      sortOrder: 1,
+      status: 'todo',
+      completedAt: null,
+      isAllDay: false,
+      startAt: null,
+      endAt: null,
+      dueAt: null,
+      timezone: 'UTC',
+      rrule: null,
+      reminderOffsets: [],
+    });
+    await eventually(async () => ((await database.tasks.get('local-only'))?.version ?? 0) > 0, 5000, 'the task to be acknowledged');
+    window.setOnline(true);
+    await eventually(async () => (await database.taskAttachmentUploads.get('u1')) === undefined, 5000, 'the upload');
+    stop();
+    expect(log.count('/files/upload')).toBe(1);
+    expect(log.count('/api/v1/sync/snapshot')).toBeGreaterThan(0);
+    const attachments = await database.attachments.where('taskId').equals('local-only').toArray();
+    expect(attachments).toHaveLength(1);
+    expect(attachments[0]).toMatchObject({ filename: 'hello.txt', sizeBytes: 5 });
+  });
+});
