@@ -91,8 +91,8 @@ class GtkReply final : public Responder {
     JSCContext* context = context_;
     shell_.postToMain([reply, context, ok, text = std::move(text)]() {
       if (ok) {
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        if (!value) value = jsc_value_new_null(context);
+        // The page parses the text itself: values passed as objects lose their key order.
+        JSCValue* value = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
       } else {

@@ -37,7 +37,8 @@
     };
     return channel.postMessage(message).then(
       function (answer) {
-        return answer === undefined ? null : answer;
+        // Answers travel as JSON text so that objects keep the shell's key order.
+        return typeof answer === 'string' ? JSON.parse(answer) : null;
       },
       function (error) {
         throw error && typeof error.message === 'string' ? error.message : String(error);
