@@ -132,3 +132,52 @@ describe('cache owner', () => {
     await expect(main.lifecycle.drainPendingChanges()).rejects.toThrow('Pending changes cannot synchronize while offline.');
   });
 });
+
+describe('change of workspace', () => {
+  it('switches the database and engine, and closes the old database for good', async () => {
+    const app = createApplication();
+    const main = await openOffline(app, () => json(204, undefined));
+    main.api.api.setBaseUrl(BASE);
+    main.api.api.setTokens(tokensFor('u1'));
+    const first = main.local.db;
+    const firstEngine = main.sync.activeSyncEngine;
+    await first.tasks.put({ id: 't', userId: 'u1', version: 1 } as never);
+    main.api.api.setTokens(tokensFor('u2'));
+    expect(main.local.db).not.toBe(first);
+    expect(main.local.db.name).toContain(encodeURIComponent('"u2"'));
+    expect(main.sync.activeSyncEngine).not.toBe(firstEngine);
+    expect(main.sync.activeSyncEngine.db).toBe(main.local.db);
+    expect(first.isOpen()).toBe(false);
+    await expect(first.tasks.get('t')).rejects.toMatchObject({ name: 'DatabaseClosedError' });
+    await expect(firstEngine.enqueueMutation({ entityType: 'task', entityId: 'x', op: 'delete' })).rejects.toThrow(
+      'The active workspace changed',
+    );
+  });
+
+  it('the main window’s session handler claims the caches, starts the account loops and the engine, and stops them again', async () => {
+    const app = createApplication();
+    const main = await openOffline(app, () => json(204, undefined));
+    main.api.api.setBaseUrl(BASE);
+    const events: string[] = [];
+    const remove = main.lifecycle.installSessionHandler({
+      syncCustomTheme: (scope) => {
+        events.push(`theme ${scope}`);
+        return () => events.push('theme stopped');
+      },
+      syncLanguagePreference: (scope) => {
+        events.push(`language ${scope}`);
+        return () => events.push('language stopped');
+      },
+    });
+    main.api.api.setTokens(tokensFor('u1'));
+    await eventually(() => main.sync.activeSyncEngine.lifecycle !== null, 5000, 'the engine to start');
+    const scope = JSON.stringify([`${BASE}/`, 'u1']);
+    expect(events).toEqual([`theme ${scope}`, `language ${scope}`]);
+    expect(main.localStorage.getItem('tovimar-cache-owner-user-id')).toBe('u1');
+    const engine = main.sync.activeSyncEngine;
+    main.api.api.setTokens(null);
+    expect(events.slice(2)).toEqual(['theme stopped', 'language stopped']);
+    expect(engine.lifecycle).toBeNull();
+    remove();
+  });
+});

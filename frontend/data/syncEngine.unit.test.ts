@@ -188,3 +188,65 @@ describe('inline changes and the cursor', () => {
     expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(0);
   });
 });
+
+describe('clean-up and snapshots', () => {
+  it('a server tag with a blank name stays and keeps the cursor; a queued nameless tag change is purged and resets it', async () => {
+    const engine = offlineEngine();
+    await engine.db.tags.bulkPut([
+      { id: 'server-blank', version: 3, name: ' ' },
+      { id: 'local-blank', version: 0, name: '' },
+    ] as never);
+    await engine.db.syncMeta.put({ id: 'sync', lastSeq: 42 });
+    await engine.purgeDirtyTags();
+    expect(await engine.db.tags.get('server-blank')).toBeDefined();
+    expect(await engine.db.tags.get('local-blank')).toBeUndefined();
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(42);
+
+    await engine.db.outbox.add({
+      clientMutationId: 'dirty',
+      entityType: 'tag',
+      entityId: 'x',
+      op: 'upsert',
+      baseVersion: null,
+      payload: { colorHex: '#000' },
+      createdAt: new Date().toISOString(),
+      status: 'pending',
+      retryCount: 0,
+    });
+    await engine.purgeDirtyTags();
+    expect(await engine.db.outbox.count()).toBe(0);
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(0);
+  });
+
+  it('a snapshot that does not list preferences or the profile leaves them; listed types are replaced', async () => {
+    counter += 1;
+    const snapshot = {
+      entities: { tasks: [{ id: 'kept', version: 2, user_id: 'u', title: 'server' }], task_comments: [], widgets: [{ id: 'w', version: 1 }] },
+      last_seq: 7,
+    };
+    const client = new ApiClient({
+      baseUrl: 'https://planner.example',
+      fetch: async () => new Response(JSON.stringify(snapshot), { headers: { 'content-type': 'application/json' } }),
+    });
+    const engine = new SyncEngine({ db: new LocalDatabase(`unit-snap-${counter}`), workspace: '', api: client });
+    await engine.db.userPreferences.put({ id: 'u', userId: 'u', version: 1, theme: 'dark' } as never);
+    await engine.db.userProfiles.put({ id: 'u', version: 1, nickname: 'me' } as never);
+    await engine.db.tasks.put({ id: 'old', version: 1 } as never);
+    await engine.db.taskComments.put({ id: 'c', version: 1 } as never);
+    await engine.pullSnapshot(new AbortController().signal);
+    expect(await engine.db.userPreferences.get('u')).toMatchObject({ theme: 'dark' });
+    expect(await engine.db.userProfiles.get('u')).toMatchObject({ nickname: 'me' });
+    expect((await engine.db.tasks.toArray()).map((t) => t.id)).toEqual(['kept']);
+    expect(await engine.db.taskComments.count()).toBe(0);
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(7);
+  });
+
+  it('a preferences record that arrives with its keys under prefs_json is stored flat', async () => {
+    const engine = offlineEngine();
+    await applyChange(
+      { entityType: 'userPreferences', entityId: 'u', op: 'upsert', payload: { id: 'u', version: 4, prefsJson: { theme: 'dark' } } } as never,
+      engine.db,
+    );
+    expect(await engine.db.userPreferences.get('u')).toEqual({ id: 'u', version: 4, theme: 'dark', userId: 'u' });
+  });
+});
