@@ -201,7 +201,7 @@ export function validateChange(
 }
 
 /** The record an upsert writes; a preferences record sent with its keys under `prefsJson` is flattened. */
-function upsertRecord(change: Extract<SyncChange, { op: 'upsert' }>): Record<string, unknown> {
+export function upsertRecord(change: Extract<SyncChange, { op: 'upsert' }>): Record<string, unknown> {
   const payload = change.payload as unknown as Record<string, unknown>;
   if (change.entityType !== 'userPreferences') return payload;
   const prefs = payload.prefsJson;

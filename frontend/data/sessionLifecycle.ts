@@ -6,7 +6,7 @@ import { useI18nStore } from '../i18n';
 import { api } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
 import { platform } from './platform';
-import { activeSyncEngine } from './syncEngine';
+import { activeSyncEngine, setRevocationHandler } from './syncEngine';
 
 export const CACHE_OWNER_KEY = 'tovimar-cache-owner-user-id';
 export const REVOCATION_EVENT_KEY = 'tovimar-session-revocation-event';
@@ -257,6 +257,7 @@ export function forceSessionRevocation(options: { broadcast?: boolean } = {}): P
 api.subscribeRevocation(() => {
   void forceSessionRevocation();
 });
+setRevocationHandler(() => void forceSessionRevocation());
 
 export async function signOut(options: { clearCache: boolean }): Promise<void> {
   const sessionId = api.getSessionId();

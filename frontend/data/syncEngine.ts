@@ -12,6 +12,7 @@ import {
   isValidVersion,
   newerChange,
   validateChange,
+  upsertRecord,
   type AnyEntityTable,
   type LocalDatabase,
   type OutboxEntry,
@@ -145,6 +146,13 @@ interface MutationResult {
 
 type Unit<T> = (signal: AbortSignal) => Promise<T>;
 
+let revocationHandler: (() => void) | null = null;
+
+/** The session lifecycle registers its forced revocation here when it loads; until then the live channel loads it on demand. */
+export function setRevocationHandler(handler: () => void): void {
+  revocationHandler = handler;
+}
+
 export class SyncEngine {
   readonly db: LocalDatabase;
   readonly workspace: string;
@@ -181,7 +189,8 @@ export class SyncEngine {
       onEvent: (event) => this.handleEvent(event),
       onConnectionChange: (connected) => this.handleConnectionChange(connected),
       onRevoked: () => {
-        void import('./sessionLifecycle').then((lifecycle) => lifecycle.forceSessionRevocation());
+        if (revocationHandler) revocationHandler();
+        else void import('./sessionLifecycle').then((lifecycle) => lifecycle.forceSessionRevocation());
       },
     });
   }
@@ -746,11 +755,23 @@ export class SyncEngine {
           const ids = (await table.toCollection().primaryKeys()) as string[];
           await table.bulkDelete(ids.filter((id) => !pending.has(entityKey({ entityType: type, entityId: id }))));
         }
+        // Every record without a pending change was just removed, so applying an upsert is a
+        // plain write: done table by table in bulk.
+        const writes = new Map<AnyEntityTable, Record<string, unknown>[]>();
         for (const change of batch.changes) {
           const entry = pending.get(entityKey(change));
-          if (entry) entry.remoteChange = newerChange(entry.remoteChange, change);
-          else await applyChange(change, database);
+          if (entry) {
+            entry.remoteChange = newerChange(entry.remoteChange, change);
+          } else if (change.op === 'upsert') {
+            const table = database.entityTable(change.entityType)!;
+            const list = writes.get(table) ?? [];
+            list.push(upsertRecord(change));
+            writes.set(table, list);
+          } else {
+            await applyChange(change, database);
+          }
         }
+        for (const [table, records] of writes) await table.bulkPut(records as never[]);
         for (const entry of pending.values()) if (entry.remoteChange) await database.outbox.put(entry);
       } else {
         for (const change of batch.changes) {

@@ -47,7 +47,11 @@ function signedInUser(loginKey: string): string {
 }
 
 /** Queues an upsert of a synced record owned by the signed-in user; -> the mutation id. */
-export function upsertEntity(entityType: EntityType, id: string, fields: Record<string, unknown>): Promise<string> {
+export function upsertEntity<T extends EntityType>(
+  entityType: T,
+  id: string,
+  fields: Partial<EntityRecordMap[T]> | Record<string, unknown>,
+): Promise<string> {
   let userId: string;
   try {
     userId = signedInUser('runtime.syncLogin');
