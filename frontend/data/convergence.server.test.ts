@@ -4,7 +4,7 @@
 // device's last edit of the records only it touched must be on the server.
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { createApplication, eventually, type TestWindow } from './testing/harness';
-import { signedInWindow, startTestServer, type TestServer } from './testing/server';
+import { signedInWindow, startTestServer, taskFields, type TestServer } from './testing/server';
 
 let server: TestServer;
 
@@ -26,22 +26,7 @@ function mulberry32(seed: number): () => number {
   };
 }
 
-const baseTask = {
-  content: null,
-  projectId: null,
-  priority: 0,
-  tagIds: [],
-  sortOrder: 1,
-  status: 'todo',
-  completedAt: null,
-  isAllDay: false,
-  startAt: null,
-  endAt: null,
-  dueAt: null,
-  timezone: 'UTC',
-  rrule: null,
-  reminderOffsets: [],
-};
+const baseTask = taskFields('');
 
 interface Device {
   name: string;

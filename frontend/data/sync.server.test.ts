@@ -2,7 +2,7 @@
 // The synchronisation paths against the development planner server.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createApplication, eventually, type TestWindow } from './testing/harness';
-import { requestLog, signedInWindow, startTestServer, type TestServer, type TestUser } from './testing/server';
+import { requestLog, signedInWindow, startTestServer, taskFields, type TestServer, type TestUser } from './testing/server';
 
 let server: TestServer;
 
@@ -16,26 +16,7 @@ afterAll(async () => {
 
 const now = (): string => new Date().toISOString();
 
-function task(title: string, extra: Record<string, unknown> = {}): Record<string, unknown> {
-  return {
-    title,
-    content: null,
-    projectId: null,
-    priority: 0,
-    tagIds: [],
-    sortOrder: 1,
-    status: 'todo',
-    completedAt: null,
-    isAllDay: false,
-    startAt: null,
-    endAt: null,
-    dueAt: null,
-    timezone: 'UTC',
-    rrule: null,
-    reminderOffsets: [],
-    ...extra,
-  };
-}
+const task = taskFields;
 
 /** Waits until the window's engine has nothing pending and no run or retry is due. */
 async function settled(window: TestWindow): Promise<void> {

@@ -2,7 +2,7 @@
 // Preferences, profile and attachment uploads against the development planner server.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createApplication, eventually } from './testing/harness';
-import { requestLog, signedInWindow, startTestServer, type TestServer } from './testing/server';
+import { requestLog, signedInWindow, startTestServer, taskFields, type TestServer } from './testing/server';
 
 let server: TestServer;
 
@@ -103,23 +103,7 @@ describe('attachment uploads', () => {
     // would have refused a file for an unknown task and the later pass would upload again.)
     const stop = window.uploads.startAttachmentUploadQueue(database, window.api.api, engine, user.user.id);
 
-    await window.data.upsertEntity('task', 'local-only', {
-      title: 'with a file',
-      content: null,
-      projectId: null,
-      priority: 0,
-      tagIds: [],
-      sortOrder: 1,
-      status: 'todo',
-      completedAt: null,
-      isAllDay: false,
-      startAt: null,
-      endAt: null,
-      dueAt: null,
-      timezone: 'UTC',
-      rrule: null,
-      reminderOffsets: [],
-    });
+    await window.data.upsertEntity('task', 'local-only', taskFields('with a file'));
     await eventually(async () => ((await database.tasks.get('local-only'))?.version ?? 0) > 0, 5000, 'the task to be acknowledged');
     window.setOnline(true);
     await eventually(async () => (await database.taskAttachmentUploads.get('u1')) === undefined, 5000, 'the upload');

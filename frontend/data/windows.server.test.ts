@@ -3,7 +3,7 @@
 // against the development planner server.
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { createApplication, eventually, openWindow } from './testing/harness';
-import { requestLog, signedInWindow, startTestServer, type TestServer } from './testing/server';
+import { requestLog, signedInWindow, startTestServer, taskFields, type TestServer } from './testing/server';
 
 let server: TestServer;
 
@@ -42,23 +42,7 @@ it('the widget window’s write is pushed by its own engine under the database�
     await eventually(() => main.sync.activeSyncEngine.socketConnected, 5000, 'the live channel');
     await eventually(() => main.sync.activeSyncEngine.isIdle(), 5000, 'the main window’s first run');
     expect(widget.local.db.name).toBe(main.local.db.name);
-    await widget.data.upsertEntity('task', 'from-widget', {
-      title: 'Quick task',
-      content: null,
-      projectId: null,
-      priority: 0,
-      tagIds: [],
-      sortOrder: 1,
-      status: 'todo',
-      completedAt: null,
-      isAllDay: false,
-      startAt: null,
-      endAt: null,
-      dueAt: null,
-      timezone: 'UTC',
-      rrule: null,
-      reminderOffsets: [],
-    });
+    await widget.data.upsertEntity('task', 'from-widget', taskFields('Quick task'));
     await eventually(async () => ((await main.local.db.tasks.get('from-widget'))?.version ?? 0) > 0, 5000, 'the acknowledgement');
     expect(await widget.local.db.outbox.count()).toBe(0);
     expect(widget.sync.activeSyncEngine.lifecycle).toBeNull();

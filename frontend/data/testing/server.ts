@@ -117,3 +117,25 @@ export function requestLog(): {
     count: (path) => entries.filter((entry) => entry.path === path).length,
   };
 }
+
+/** The fields of a new task as the views create it, with the given ones laid over them. */
+export function taskFields(title: string, extra: Record<string, unknown> = {}): Record<string, unknown> {
+  return {
+    title,
+    content: null,
+    projectId: null,
+    priority: 0,
+    tagIds: [],
+    sortOrder: 1,
+    status: 'todo',
+    completedAt: null,
+    isAllDay: false,
+    startAt: null,
+    endAt: null,
+    dueAt: null,
+    timezone: 'UTC',
+    rrule: null,
+    reminderOffsets: [],
+    ...extra,
+  };
+}
