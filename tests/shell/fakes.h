@@ -1,0 +1,231 @@
+// Fakes of the platform layer for the program's unit tests: windows that record what was
+// asked of them and fail on request, and an application handle that runs every task inline.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+
+namespace tovimar::test {
+
+using platform::Json;
+using platform::Result;
+using platform::Status;
+
+struct FakeWindow final : platform::Window {
+  explicit FakeWindow(std::string l) : labelText(std::move(l)) {}
+  std::string labelText;
+  bool visible = false, minimized = false, focused = false;
+  bool below = false, above = false;
+  std::string title;
+  platform::PhysicalPosition position{0, 0};
+  platform::PhysicalSize size{340, 480};
+  std::optional<platform::Rgba> backdrop;
+  std::vector<std::string> calls;                   // operations in order
+  std::vector<std::pair<std::string, Json>> scripts;  // page function calls
+  std::map<std::string, std::string> failures;      // operation -> error text
+  std::function<void(platform::WindowEvent&)> handler;
+
+  Status step(const std::string& op) {
+    calls.push_back(op);
+    auto it = failures.find(op);
+    if (it != failures.end()) return platform::err(it->second);
+    return {};
+  }
+  template <class T>
+  Result<T> query(const std::string& op, T value) {
+    if (auto s = step(op); !s) return platform::err(s.error());
+    return value;
+  }
+
+  const std::string& label() const override { return labelText; }
+  Status show() override {
+    auto s = step("show");
+    if (s) visible = true;
+    return s;
+  }
+  Status hide() override {
+    auto s = step("hide");
+    if (s) visible = false;
+    return s;
+  }
+  Status unminimize() override {
+    auto s = step("unminimize");
+    if (s) minimized = false;
+    return s;
+  }
+  Status setFocus() override {
+    auto s = step("setFocus");
+    if (s) focused = true;
+    return s;
+  }
+  Result<bool> isMinimized() override { return query("isMinimized", minimized); }
+  Result<bool> isFocused() override { return query("isFocused", focused); }
+  Result<bool> isVisible() override { return query("isVisible", visible); }
+  Status setTitle(const std::string& t) override {
+    auto s = step("setTitle");
+    if (s) title = t;
+    return s;
+  }
+  Result<platform::PhysicalPosition> outerPosition() override { return query("outerPosition", position); }
+  Result<platform::PhysicalSize> innerSize() override { return query("innerSize", size); }
+  Status setOuterPosition(platform::PhysicalPosition p) override {
+    auto s = step("setOuterPosition");
+    if (s) {
+      position = p;
+      fire(platform::WindowEventKind::Moved);
+    }
+    return s;
+  }
+  Status setInnerSize(platform::PhysicalSize z) override {
+    auto s = step("setInnerSize");
+    if (s) {
+      size = z;
+      fire(platform::WindowEventKind::Resized);
+    }
+    return s;
+  }
+  Status setAlwaysOnBottom(bool b) override {
+    auto s = step("setAlwaysOnBottom");
+    if (s) below = b;
+    return s;
+  }
+  Status setAlwaysOnTop(bool a) override {
+    auto s = step("setAlwaysOnTop");
+    if (s) above = a;
+    return s;
+  }
+  Status setBackdrop(platform::Rgba tint) override {
+    auto s = step("setBackdrop");
+    if (s) backdrop = tint;
+    return s;
+  }
+  Status callPageFunction(std::string_view body, const Json& args) override {
+    auto s = step("callPageFunction");
+    if (s) scripts.emplace_back(std::string(body), args);
+    return s;
+  }
+  void setEventHandler(std::function<void(platform::WindowEvent&)> h) override { handler = std::move(h); }
+
+  // Delivers an event as the window system would; answers whether a close was prevented.
+  bool fire(platform::WindowEventKind kind) {
+    platform::WindowEvent event{kind};
+    if (handler) handler(event);
+    return event.preventClose;
+  }
+};
+
+struct FakeTray final : platform::TrayIcon {
+  explicit FakeTray(platform::TraySpec s) : spec(std::move(s)) {}
+  platform::TraySpec spec;
+  std::optional<std::string> menuFailure;
+  const std::string& id() const override { return spec.id; }
+  Status setMenu(const platform::MenuSpec& menu) override {
+    if (menuFailure) return platform::err(*menuFailure);
+    spec.menu = menu;
+    return {};
+  }
+};
+
+struct FakeLaunchAtLogin final : platform::LaunchAtLogin {
+  bool enabled = false;
+  std::optional<std::string> failure;
+  Result<bool> isEnabled() override {
+    if (failure) return platform::err(*failure);
+    return enabled;
+  }
+  Status enable() override {
+    if (failure) return platform::err(*failure);
+    enabled = true;
+    return {};
+  }
+  Status disable() override {
+    if (failure) return platform::err(*failure);
+    enabled = false;
+    return {};
+  }
+};
+
+struct Emitted {
+  std::string event;
+  Json payload;
+  std::optional<std::string> target;
+};
+
+class FakeApp final : public platform::App {
+ public:
+  std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows;
+  std::vector<Emitted> emitted;
+  std::optional<std::string> emitFailure;
+  std::vector<std::unique_ptr<FakeTray>> trays;
+  std::optional<std::string> trayFailure;
+  FakeLaunchAtLogin launch;
+  std::optional<int> exitCode;
+  int spawned = 0;
+
+  FakeWindow& add(const std::string& label) {
+    auto& w = windows[label];
+    w = std::make_unique<FakeWindow>(label);
+    return *w;
+  }
+  FakeWindow* fake(std::string_view label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  platform::Window* window(std::string_view label) override { return fake(label); }
+  Status emit(std::string_view event, const Json& payload, const platform::EventTarget& target) override {
+    if (emitFailure) return platform::err(*emitFailure);
+    emitted.push_back({std::string(event), payload, target.label});
+    return {};
+  }
+  platform::TrayIcon* trayById(std::string_view id) override {
+    for (auto& t : trays)
+      if (t->id() == id) return t.get();
+    return nullptr;
+  }
+  Result<platform::TrayIcon*> createTray(platform::TraySpec spec) override {
+    if (trayFailure) return platform::err(*trayFailure);
+    trays.push_back(std::make_unique<FakeTray>(std::move(spec)));
+    return static_cast<platform::TrayIcon*>(trays.back().get());
+  }
+  platform::LaunchAtLogin* launchAtLogin() override { return &launch; }
+  void exit(int code) override { exitCode = code; }
+  bool onMainThread() const override { return true; }
+  void postToMain(std::function<void()> task) override { task(); }
+  void spawn(std::function<void()> task) override {
+    ++spawned;
+    task();
+  }
+  void spawnBlocking(std::function<void()> task) override { task(); }
+};
+
+// A responder that keeps the answer.
+struct RecordingResponder final : platform::Responder {
+  std::optional<Json> value;
+  std::optional<std::string> error;
+  void resolve(Json v) override { value = std::move(v); }
+  void reject(std::string text) override { error = std::move(text); }
+};
+
+// A private configuration folder for one test ($XDG_CONFIG_HOME), removed afterwards.
+class TempConfigHome {
+ public:
+  TempConfigHome();
+  ~TempConfigHome();
+  const std::string& path() const { return path_; }
+  std::string statePath() const { return path_ + "/io.tovimar.app/desktop-state.json"; }
+
+ private:
+  std::string path_;
+  std::optional<std::string> previous_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+}  // namespace tovimar::test
