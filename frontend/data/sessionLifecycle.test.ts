@@ -48,10 +48,10 @@ describe('revocation and sign-out across windows', () => {
     await eventually(async () => !(await databaseNames(app)).includes(name), 5000, 'the database deletion');
     expect(main.lifecycle.isSessionRevoked()).toBe(true);
 
-    // Signing in again clears the flag.
+    // Signing in again (a new server session) clears the flag.
     const seen: boolean[] = [];
     main.lifecycle.subscribeSessionRevoked(() => seen.push(main.lifecycle.isSessionRevoked()));
-    main.api.api.setTokens(tokensFor('u1'));
+    main.api.api.setTokens(tokensFor('u1', 'sid-again'));
     await main.lifecycle.ensureCacheOwner('u1');
     expect(main.lifecycle.isSessionRevoked()).toBe(false);
     expect(seen).toEqual([false]);

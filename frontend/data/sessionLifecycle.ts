@@ -38,7 +38,7 @@ export const accountStorageKeys = {
 // Beside the fields the other windows act on, every message names its sending window and the
 // workspace whose session ended: the sender ignores its own echo, and a window that has since
 // started another session ignores a late message about an older one.
-type LifecycleMessage = { sender?: string; workspace?: string } & (
+type LifecycleMessage = { sender?: string; workspace?: string; session?: string } & (
   | { type: 'logout'; clearCache: boolean; ownerId?: string; nonce?: number }
   | { type: 'revoked'; nonce: number }
 );
@@ -66,9 +66,12 @@ function storageSet(key: string, value: string | null): void {
 // The workspace of the latest signed-in session: when the server client drops a session
 // (revocation) it no longer knows which database belonged to it.
 let lastWorkspaceKey = api.getWorkspaceKey();
+let lastSessionId = api.getSessionId();
 api.subscribeSession(() => {
   const key = api.getWorkspaceKey();
-  if (key) lastWorkspaceKey = key;
+  if (!key) return;
+  lastWorkspaceKey = key;
+  lastSessionId = api.getSessionId();
 });
 
 // ---- revoked flag ----
@@ -173,7 +176,10 @@ export async function wipeLocalData(
   } catch {
     // Cache Storage unavailable.
   }
-  const keep = new Set<string>(occasion === 'owner-change' ? ['tovimar-api-session'] : []);
+  // The stored session stays at a change of owner (it is the incoming user's), and also when a
+  // new session began while this wipe ran (a sign-in in another window reached this one): the
+  // session that ended was already removed when it was dropped.
+  const keep = new Set<string>(occasion === 'owner-change' || api.getAccessToken() ? ['tovimar-api-session'] : []);
   clearAccountKeys(platform().localStorage(), keep);
   clearAccountKeys(platform().sessionStorage(), keep);
 }
@@ -204,10 +210,14 @@ function receiveMessage(data: unknown): void {
     }
   }
   if (typeof message !== 'object' || message === null) return;
-  const { type, clearCache, sender, workspace } = message as Record<string, unknown>;
+  const { type, clearCache, sender, workspace, session } = message as Record<string, unknown>;
   if (sender === windowId) return;
-  const current = api.getWorkspaceKey();
-  if (typeof workspace === 'string' && current && current !== workspace) return;
+  if (api.getWorkspaceKey()) {
+    // Signed in again since: a message about an older session does not end this one.
+    if (typeof workspace === 'string' && workspace !== api.getWorkspaceKey()) return;
+    const sid = api.getSessionId();
+    if (typeof session === 'string' && sid && session !== sid) return;
+  }
   if (type === 'revoked') void forceSessionRevocation({ broadcast: false });
   else if (type === 'logout') void signOutLocally(clearCache === true, false);
 }
@@ -226,6 +236,7 @@ platform()
 export async function signOutLocally(clearCache: boolean, broadcast: boolean, wasRevoked = false): Promise<void> {
   const userId = api.getUserId();
   const workspace = api.getWorkspaceKey() || lastWorkspaceKey;
+  const session = api.getWorkspaceKey() ? api.getSessionId() : lastSessionId;
   api.setTokens(null);
   resetAccountAppearance();
   if (clearCache) {
@@ -235,8 +246,9 @@ export async function signOutLocally(clearCache: boolean, broadcast: boolean, wa
     storageSet(CACHE_OWNER_KEY, userId);
   }
   if (broadcast) {
-    if (wasRevoked) sendMessage({ type: 'revoked', nonce: Date.now(), workspace });
-    else sendMessage(userId ? { type: 'logout', clearCache, ownerId: userId, workspace } : { type: 'logout', clearCache, workspace });
+    const about = session ? { workspace, session } : { workspace };
+    if (wasRevoked) sendMessage({ type: 'revoked', nonce: Date.now(), ...about });
+    else sendMessage(userId ? { type: 'logout', clearCache, ownerId: userId, ...about } : { type: 'logout', clearCache, ...about });
   }
 }
 
