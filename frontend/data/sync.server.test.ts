@@ -127,6 +127,26 @@ describe('push', () => {
   });
 });
 
+describe('answers of other forms', () => {
+  it('a 409 that carries results is settled like a 200; a malformed result stops only its own entry', async () => {
+    const user = await server.createUser();
+    const window = await signedInWindow(createApplication(), server, user);
+    const engine = manualEngine(window);
+    const good = await engine.enqueueMutation({ entityType: 'task', entityId: 'g', op: 'upsert', payload: { ...task('good'), userId: user.user.id } });
+    const bad = await engine.enqueueMutation({ entityType: 'task', entityId: 'b', op: 'upsert', payload: { ...task('bad'), userId: user.user.id } });
+    const results = [
+      { client_mutation_id: good, status: 'applied', version: 4, entity: { id: 'g', version: 4, user_id: user.user.id, title: 'good' } },
+      { client_mutation_id: bad, status: 'applied', version: 4, change: { entity_type: 'task', entity_id: 'other', op: 'upsert', payload: { id: 'other', version: 4 } } },
+    ];
+    await server.control('fault', { path: '/api/v1/sync/push', status: 409, body: { results }, times: 1 });
+    await engine.pushOutbox();
+    expect(await window.local.db.tasks.get('g')).toMatchObject({ version: 4, title: 'good' });
+    const entries = await window.local.db.outbox.toArray();
+    expect(entries).toHaveLength(1);
+    expect(entries[0]).toMatchObject({ clientMutationId: bad, status: 'failed', error: 'Invalid sync entity' });
+  });
+});
+
 describe('refusals and conflicts', () => {
   it('a conflict stops the entry; the next push purges it and a full pull restores the server copy', async () => {
     const user = await server.createUser();
