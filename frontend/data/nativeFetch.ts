@@ -1,25 +1,25 @@
 // Routes the page's requests to the configured server's /api/ and /files/ paths through the
 // desktop shell's HTTP client; everything else keeps the page's own fetch.
 //
-// Shell commands used (answers and errors as the shell's IPC object gives them):
-//   http_fetch  {requestId, method, url, headers: [name, value][], body: base64 | null, connectTimeoutMs}
-//               -> {status, statusText, url, headers: [name, value][], body: base64}
-//   http_cancel {requestId}
-// A refusal (address outside the window's HTTP scope) or a connection failure rejects with the
-// shell's error text.
+// The shell's HTTP operations (answers and refusals as its IPC object gives them):
+//   plugin:http|fetch {clientConfig: {method, url, headers: [name, value][], data?: base64}} -> request id
+//   plugin:http|fetch_send {rid} -> {status, statusText, url, headers: [name, value][]}
+//   plugin:http|fetch_read_body {rid} -> the next chunk as base64, null at the end
+//   plugin:http|fetch_cancel {rid}, plugin:http|fetch_cancel_body {rid}
+// A refusal (an address outside the window's HTTP scope) or a connection failure rejects with
+// the shell's error text. The shell's connect time-out is the request time-out, 15 s.
 
-import { api, requestTimeoutMs, withTimeout } from './apiClient';
+import { api, withTimeout } from './apiClient';
 
 export interface ShellIpc {
   invoke(command: string, args?: Record<string, unknown>, options?: Record<string, unknown>): Promise<unknown>;
 }
 
-interface ShellHttpAnswer {
+interface ShellHttpHead {
   status: number;
   statusText?: string;
   url?: string;
   headers?: [string, string][];
-  body?: string | null;
 }
 
 const nullBodyStatuses = new Set([101, 103, 204, 205, 304]);
@@ -52,39 +52,71 @@ function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   return bytes;
 }
 
-let nextRequestId = 1;
-
 /** Performs one request through the shell's HTTP client. */
 export async function shellFetch(ipc: ShellIpc, request: Request, callerSignal: AbortSignal | null): Promise<Response> {
   // Serialising through Request gives FormData bodies their multipart boundary header.
   const bytes = request.body ? new Uint8Array(await request.arrayBuffer()) : null;
-  const headers = [...request.headers.entries()];
-  const requestId = `${Date.now().toString(36)}-${nextRequestId++}`;
+  const clientConfig: Record<string, unknown> = {
+    method: request.method,
+    url: request.url,
+    headers: [...request.headers.entries()],
+  };
+  if (bytes) clientConfig.data = toBase64(bytes);
   return withTimeout(callerSignal, async (signal) => {
+    const rid = (await ipc.invoke('plugin:http|fetch', { clientConfig })) as number;
+    let receiving = false;
     const cancel = (): void => {
-      ipc.invoke('http_cancel', { requestId }).catch(() => undefined);
+      const command = receiving ? 'plugin:http|fetch_cancel_body' : 'plugin:http|fetch_cancel';
+      ipc.invoke(command, { rid }).catch(() => undefined);
     };
-    signal.addEventListener('abort', cancel, { once: true });
-    try {
-      const answer = (await ipc.invoke('http_fetch', {
-        requestId,
-        method: request.method,
-        url: request.url,
-        headers,
-        body: bytes ? toBase64(bytes) : null,
-        connectTimeoutMs: requestTimeoutMs,
-      })) as ShellHttpAnswer;
-      const body = nullBodyStatuses.has(answer.status) ? null : fromBase64(answer.body ?? '');
-      const response = new Response(body, {
-        status: answer.status,
-        statusText: answer.statusText ?? '',
-        headers: answer.headers ?? [],
-      });
-      if (answer.url) Object.defineProperty(response, 'url', { value: answer.url });
-      return response;
-    } finally {
-      signal.removeEventListener('abort', cancel);
+    if (signal.aborted) {
+      cancel();
+      throw signal.reason;
     }
+    signal.addEventListener('abort', cancel, { once: true });
+    let head: ShellHttpHead;
+    try {
+      head = (await ipc.invoke('plugin:http|fetch_send', { rid })) as ShellHttpHead;
+    } catch (error) {
+      signal.removeEventListener('abort', cancel);
+      throw error;
+    }
+    signal.removeEventListener('abort', cancel);
+    receiving = true;
+    // The time-out above ends with the answer's head; the body is bounded by the caller's signal
+    // (the server client's own time-out covers the whole exchange).
+    const cancelBody = (): void => cancel();
+    let body: ReadableStream<Uint8Array> | null = null;
+    if (nullBodyStatuses.has(head.status)) {
+      cancel();
+    } else {
+      if (callerSignal?.aborted) cancel();
+      callerSignal?.addEventListener('abort', cancelBody, { once: true });
+      const done = (): void => callerSignal?.removeEventListener('abort', cancelBody);
+      body = new ReadableStream<Uint8Array>({
+        async pull(controller) {
+          try {
+            const chunk = (await ipc.invoke('plugin:http|fetch_read_body', { rid })) as string | null;
+            if (chunk === null || chunk === undefined) {
+              done();
+              controller.close();
+            } else {
+              controller.enqueue(fromBase64(chunk));
+            }
+          } catch (error) {
+            done();
+            controller.error(callerSignal?.aborted ? callerSignal.reason : error);
+          }
+        },
+        cancel() {
+          done();
+          cancel();
+        },
+      });
+    }
+    const response = new Response(body, { status: head.status, statusText: head.statusText ?? '', headers: head.headers ?? [] });
+    if (head.url) Object.defineProperty(response, 'url', { value: head.url });
+    return response;
   });
 }
 
