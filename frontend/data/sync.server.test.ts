@@ -183,9 +183,14 @@ describe('refusals and conflicts', () => {
       const user = await server.createUser();
       const window = await signedInWindow(createApplication(), server, user);
       const engine = manualEngine(window);
+      await server.control('records', { user_id: user.user.id, entity_type: 'task', entity_id: 'seen', payload: { title: 'x' } });
+      await engine.pullDelta();
+      expect((await window.local.db.syncMeta.get('sync'))!.lastSeq).toBeGreaterThan(0);
       const id = await engine.enqueueMutation({ entityType: 'task', entityId: `ghost-${status}`, op: 'upsert', payload: { ...task('ghost'), userId: user.user.id } });
       await server.control('mutation-result', { client_mutation_id: id, status });
       await engine.pushOutbox();
+      // Refused without any server copy: the next pull reads everything again.
+      if (status === 'rejected') expect((await window.local.db.syncMeta.get('sync'))!.lastSeq).toBe(0);
       // A stopped entry is purged by the next push.
       await engine.pushOutbox();
       expect(await window.local.db.tasks.get(`ghost-${status}`)).toBeUndefined();

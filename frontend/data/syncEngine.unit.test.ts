@@ -221,7 +221,11 @@ describe('clean-up and snapshots', () => {
   it('a snapshot that does not list preferences or the profile leaves them; listed types are replaced', async () => {
     counter += 1;
     const snapshot = {
-      entities: { tasks: [{ id: 'kept', version: 2, user_id: 'u', title: 'server' }], task_comments: [], widgets: [{ id: 'w', version: 1 }] },
+      entities: {
+        tasks: [{ id: 'kept', version: 2, user_id: 'u', title: 'server' }, { id: 'no-version', title: 'dropped' }],
+        task_comments: [{ id: 'c2', version: 1, task_id: 'kept', kind: 'comment', content: 'hi' }],
+        widgets: [{ id: 'w', version: 1 }],
+      },
       last_seq: 7,
     };
     const client = new ApiClient({
@@ -237,8 +241,22 @@ describe('clean-up and snapshots', () => {
     expect(await engine.db.userPreferences.get('u')).toMatchObject({ theme: 'dark' });
     expect(await engine.db.userProfiles.get('u')).toMatchObject({ nickname: 'me' });
     expect((await engine.db.tasks.toArray()).map((t) => t.id)).toEqual(['kept']);
-    expect(await engine.db.taskComments.count()).toBe(0);
+    expect((await engine.db.taskComments.toArray()).map((c) => [c.id, c.taskId])).toEqual([['c2', 'kept']]);
     expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(7);
+  });
+
+  it('a snapshot that lists preferences under user_preference replaces the local record', async () => {
+    counter += 1;
+    const snapshot = { entities: { user_preference: [{ id: 'u', version: 3, user_id: 'u', theme: 'light' }] }, latest_seq: 2 };
+    const client = new ApiClient({
+      baseUrl: 'https://planner.example',
+      fetch: async () => new Response(JSON.stringify(snapshot), { headers: { 'content-type': 'application/json' } }),
+    });
+    const engine = new SyncEngine({ db: new LocalDatabase(`unit-snap-${counter}`), workspace: '', api: client });
+    await engine.db.userPreferences.put({ id: 'u', userId: 'u', version: 1, theme: 'dark', extra: 1 } as never);
+    await engine.pullSnapshot(new AbortController().signal);
+    expect(await engine.db.userPreferences.get('u')).toEqual({ id: 'u', version: 3, userId: 'u', theme: 'light' });
+    expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(2);
   });
 
   it('a preferences record that arrives with its keys under prefs_json is stored flat', async () => {
