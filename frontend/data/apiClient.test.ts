@@ -94,6 +94,15 @@ describe('server address', () => {
     }
   });
 
+  it('sends no request, and so no token, to an address outside the base origin', async () => {
+    const fetch = vi.fn(async () => json(200, {}));
+    const client = new ApiClient({ baseUrl: BASE, fetch, tokens: { accessToken: 'a', refreshToken: 'r' } });
+    await expect(client.request('https://evil.example/api/v1/me')).rejects.toThrow(TypeError);
+    await expect(client.requestBlob('//evil.example/files/x')).resolves.toBeInstanceOf(Blob);
+    await expect(client.requestBlob('https://evil.example/files/x')).rejects.toThrow(TypeError);
+    expect(fetch.mock.calls.map((call) => String((call as unknown[])[0]))).toEqual([`${BASE}/evil.example/files/x`]);
+  });
+
   it('setBaseUrl keeps the session for the same effective address and drops it otherwise', () => {
     const client = new ApiClient({ baseUrl: BASE, tokens: { accessToken: 'a', refreshToken: 'r' } });
     client.setBaseUrl('');
