@@ -21,7 +21,7 @@ import {
   type ListContext,
   type TaskFilter,
 } from './filters';
-import { toTaskView, type TaskView } from './taskData';
+import { toTaskView, type TaskView } from './taskRules';
 import { tag, task } from './testRecords';
 
 const T = '2025-03-09';

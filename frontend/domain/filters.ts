@@ -4,7 +4,7 @@
 import type { ProjectRecord, SmartFilterRecord, TaskRecord } from '../data/entities';
 import { translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, localDateKey, addDays, taskDateKey, todayKey } from './dayKeys';
-import { listSubtree, type TaskView } from './taskData';
+import { listSubtree, type TaskView } from './taskRules';
 
 type QueryTask = Pick<TaskRecord, 'priority' | 'projectId' | 'tagIds' | 'status' | 'dueAt' | 'startAt' | 'isAllDay' | 'timezone'>;
 

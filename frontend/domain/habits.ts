@@ -5,7 +5,7 @@ import type { HabitCheckinRecord, HabitRecord } from '../data/entities';
 import { getLocale, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, dayNumber, deviceTimeZone, isDayKey, isoWeekday, localDateKey, shiftDayKey, weekdayName, daysInMonth } from './dayKeys';
 import { isLiveRecord, type EntityWrites } from './entityWrites';
-import { nextSortOrder } from './taskData';
+import { nextSortOrder } from './taskRules';
 
 export type HabitScheduleType = 'daily' | 'weekdays' | 'weekends' | 'custom_days' | 'weekly_count' | 'interval';
 /** Stored as these Chinese words whatever the language. */

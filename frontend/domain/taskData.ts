@@ -1,389 +1,403 @@
-// Tasks, lists and tags: vocabulary, new records, status transitions with their activity log,
-// tag labels and the view record the task screens render.
+// What the views use to read and write synced data: record writes through the outbox, live
+// lists of the user's records, the preferences and profile records, and failure texts.
 
-import type {
-  AttachmentRecord,
-  ProjectRecord,
-  SubtaskRecord,
-  TagRecord,
-  TaskCommentRecord,
-  TaskRecord,
-  TaskStatus,
-} from '../data/entities';
-import { formatDate, translate, type MessageKey } from '../i18n';
-import { dayKeyToDate, deviceTimeZone, formatZonedDateTime, localDateKey, localDateTimeToIso, taskDateKey } from './dayKeys';
-import { compareInstants, isLiveRecord, type EntityWrites } from './entityWrites';
-import { lunarDateLabel } from './lunar';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { translate } from '../i18n';
+import { api, ApiError } from '../data/apiClient';
+import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
+import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
+import { platform } from '../data/platform';
+import { activeSyncEngine } from '../data/syncEngine';
 
-export type { TaskStatus };
+export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
+export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
 
-/** Priority names by index: 0 = none ... 3 = high. */
-export const priorityNames = ['none', 'low', 'medium', 'high'] as const;
-export type PriorityName = (typeof priorityNames)[number];
+export const defaultPreferences = {
+  theme: 'system',
+  sleepModeEnabled: false,
+  weekViewOpacity: 0.68,
+  weekColorMode: 'tag',
+  defaultPomodoroMin: 25,
+  defaultShortBreakMin: 5,
+  defaultLongBreakMin: 15,
+  defaultLongBreakEvery: 4,
+  reminderStyle: 'card',
+} as const;
 
-export function priorityName(index: number): PriorityName {
-  return priorityNames[index] ?? 'none';
+// ---- seams for the appearance subsystem ----
+
+const appearanceAppliers = new Set<(record: UserPreferencesRecord) => void>();
+
+/** The appearance module registers the function that applies a record's appearance keys. */
+export function registerAppearanceApplier(apply: (record: UserPreferencesRecord) => void): () => void {
+  appearanceAppliers.add(apply);
+  return () => appearanceAppliers.delete(apply);
 }
 
-/** The index of a priority name; -1 for a text that is not one. */
-export function priorityIndex(name: string): number {
-  return (priorityNames as readonly string[]).indexOf(name);
+function applyAppearancePreferences(record: UserPreferencesRecord): void {
+  for (const apply of [...appearanceAppliers]) apply(record);
 }
 
-export const MAX_SORT_ORDER = 2147483647;
+// ---- writes ----
 
-export type TaskActivityKind = 'completed' | 'reopened' | 'abandoned' | 'restored';
+function signedInUser(loginKey: string): string {
+  const userId = api.getUserId();
+  if (!userId) throw new Error(translate(loginKey));
+  return userId;
+}
 
-/** The stored sentence of each activity kind (always Chinese) and the message it is shown as. */
-export const taskActivityTexts: Readonly<Record<TaskActivityKind, { content: string; key: MessageKey }>> = Object.freeze({
-  completed: { content: '完成了任务', key: 'tasks.activityCompleted' },
-  reopened: { content: '重新打开任务', key: 'tasks.activityReopened' },
-  abandoned: { content: '放弃了任务', key: 'tasks.activityAbandoned' },
-  restored: { content: '恢复了任务', key: 'tasks.activityRestored' },
-});
+/** Queues an upsert of a synced record owned by the signed-in user; -> the mutation id. */
+export function upsertEntity<T extends EntityType>(
+  entityType: T,
+  id: string,
+  fields: Partial<EntityRecordMap[T]> | Record<string, unknown>,
+): Promise<string> {
+  let userId: string;
+  try {
+    userId = signedInUser('runtime.syncLogin');
+  } catch (error) {
+    return Promise.reject(error as Error);
+  }
+  return activeSyncEngine.enqueueMutation({ entityType, entityId: id, op: 'upsert', payload: { ...fields, userId } });
+}
 
-const activityKeyBySentence: ReadonlyMap<string, MessageKey> = new Map(
-  Object.values(taskActivityTexts).map(({ content, key }) => [content, key]),
-);
+/** Queues a delete; like a write, it needs a signed-in user. */
+export function deleteEntity(entityType: EntityType, id: string): Promise<string> {
+  try {
+    signedInUser('runtime.syncLogin');
+  } catch (error) {
+    return Promise.reject(error as Error);
+  }
+  return activeSyncEngine.enqueueMutation({ entityType, entityId: id, op: 'delete' });
+}
 
-/** The fields of a new task record. */
-export type NewTaskFields = Pick<
-  TaskRecord,
-  | 'userId'
-  | 'title'
-  | 'content'
-  | 'projectId'
-  | 'priority'
-  | 'tagIds'
-  | 'sortOrder'
-  | 'status'
-  | 'completedAt'
-  | 'isAllDay'
-  | 'startAt'
-  | 'endAt'
-  | 'dueAt'
-  | 'timezone'
-  | 'rrule'
-  | 'reminderOffsets'
->;
+// ---- hooks ----
 
-/** A new open task; a non-empty `date` (day key) makes it all-day, due at that day's local midnight. */
-export function newTaskRecord(
+const subscribeUser = (onChange: () => void): (() => void) => api.subscribeSession(() => onChange());
+const readUser = (): string => api.getUserId() ?? '';
+
+export function useCurrentUserId(): string {
+  return useSyncExternalStore(subscribeUser, readUser, readUser);
+}
+
+const subscribeDb = (onChange: () => void): (() => void) => subscribeDatabase(() => onChange());
+const readDb = (): LocalDatabase => db;
+
+function useCurrentDatabase(): LocalDatabase {
+  return useSyncExternalStore(subscribeDb, readDb, readDb);
+}
+
+/** Whether a record is one of the user's live records shown by the views. */
+export function isVisibleRecord(entityType: EntityType, record: Record<string, unknown>, userId: string): boolean {
+  if (!userId || record.deletedAt) return false;
+  if (entityType === 'userProfile') return record.id === userId;
+  if (record.userId !== userId) return false;
+  // A tag without a name cannot be shown or chosen; the server may still hold one.
+  if (entityType === 'tag') return typeof record.name === 'string' && record.name.trim() !== '';
+  return true;
+}
+
+const noRecords: never[] = [];
+
+/** The live list of the signed-in user's live records of a type, in table key order. */
+export function useEntityRecords<T extends EntityType>(entityType: T): EntityRecordMap[T][] {
+  const database = useCurrentDatabase();
+  const userId = useCurrentUserId();
+  const [state, setState] = useState<{ key: unknown[]; records: EntityRecordMap[T][] }>({ key: [], records: [] });
+  useEffect(() => {
+    const table = database.entityTable(entityType);
+    if (!userId || !table) return undefined;
+    const key = [database, entityType, userId];
+    const subscription = liveQuery(() => table.toArray()).subscribe({
+      next: (all) =>
+        setState({
+          key,
+          records: all.filter((record) => isVisibleRecord(entityType, record, userId)) as unknown as EntityRecordMap[T][],
+        }),
+      error: (error: unknown) => console.error('Tovimar local data subscription failed', error),
+    });
+    return () => subscription.unsubscribe();
+  }, [database, entityType, userId]);
+  const current = state.key[0] === database && state.key[1] === entityType && state.key[2] === userId;
+  return userId && current ? state.records : noRecords;
+}
+
+// ---- preferences ----
+
+export function preferencesRecord(
   userId: string,
-  title: string,
-  projectId: string | null,
-  priority: number,
-  date: string,
-  tagIds: readonly string[],
-  sortOrder: number,
-): NewTaskFields {
-  return {
+  values: Record<string, unknown> = {},
+  version = 0,
+): UserPreferencesRecord {
+  const now = new Date().toISOString();
+  const record: UserPreferencesRecord = {
+    id: userId,
     userId,
-    title,
-    content: null,
-    projectId,
-    priority,
-    tagIds: [...tagIds],
-    sortOrder,
-    status: 'todo',
-    completedAt: null,
-    isAllDay: typeof date === 'string' && date !== '',
-    startAt: null,
-    endAt: null,
-    dueAt: localDateTimeToIso(date),
-    timezone: deviceTimeZone,
-    rrule: null,
-    reminderOffsets: [],
+    version,
+    createdAt: now,
+    updatedAt: now,
+    deletedAt: null,
+    ...defaultPreferences,
   };
-}
-
-/** The largest sort order (at least 0) plus 1, at most 2^31 - 1; values that are not finite numbers are skipped. */
-export function nextSortOrder(records: readonly { sortOrder?: unknown }[]): number {
-  let largest = 0;
-  for (const record of records) {
-    const value = record.sortOrder;
-    if (typeof value === 'number' && Number.isFinite(value) && value > largest) largest = value;
+  for (const [key, value] of Object.entries(values)) {
+    Object.defineProperty(record, key, { value, enumerable: true, writable: true, configurable: true });
   }
-  return Math.min(Math.floor(largest) + 1, MAX_SORT_ORDER);
+  return record;
 }
 
-function stripHashes(name: string): string {
-  return name.replace(/^#+/, '');
+function pendingKey(workspaceKey: string): string {
+  return `${PENDING_PREFERENCES_PREFIX}${workspaceKey}`;
 }
 
-/** A sort order for ordering; anything but a finite number counts as 0. */
-export function sortValue(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
-}
-
-/** "#" and the tag name without its leading "#". */
-export function tagKey(name: string): string {
-  return `#${stripHashes(name)}`;
-}
-
-/** A typed tag name as stored: blanks trimmed, leading "#" removed. */
-export function cleanTagName(name: string): string {
-  return stripHashes(name.trim()).trim();
-}
-
-/** Typed tag names flattened, cleaned, empty ones dropped and repeats (ignoring case) dropped; the first form wins. */
-export function normalizeTagNames(...names: (string | readonly string[])[]): string[] {
-  const seen = new Set<string>();
-  const out: string[] = [];
-  for (const entry of names.flat()) {
-    if (typeof entry !== 'string') continue;
-    const name = cleanTagName(entry);
-    const key = name.toLowerCase();
-    if (!name || seen.has(key)) continue;
-    seen.add(key);
-    out.push(name);
+export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
+  try {
+    const value: unknown = JSON.parse(platform().localStorage()?.getItem(pendingKey(workspaceKey)) ?? 'null');
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  } catch {
+    return {};
   }
-  return out;
 }
 
-/** The live tag whose label equals the typed name's label, ignoring case. */
-export function findTagByName<T extends Pick<TagRecord, 'name' | 'deletedAt'>>(tags: readonly T[], name: string): T | undefined {
-  const wanted = tagKey(cleanTagName(name)).toLowerCase();
-  return tags.find((tag) => !tag.deletedAt && tagKey(tag.name).toLowerCase() === wanted);
-}
-
-/** True when another live tag already has the label of `name` (ignoring case): a rename may not take it. */
-export function isTagLabelTaken(tags: readonly Pick<TagRecord, 'id' | 'name' | 'deletedAt'>[], name: string, exceptId?: string): boolean {
-  const wanted = tagKey(cleanTagName(name)).toLowerCase();
-  return tags.some((tag) => tag.id !== exceptId && !tag.deletedAt && tagKey(tag.name).toLowerCase() === wanted);
-}
-
-/** Typed names resolved to existing tags, and the names that need a new tag, each in the order typed. */
-export function resolveTagNames<T extends Pick<TagRecord, 'id' | 'name' | 'deletedAt'>>(
-  tags: readonly T[],
-  names: readonly string[],
-): { existing: T[]; create: string[] } {
-  const existing: T[] = [];
-  const create: string[] = [];
-  for (const name of normalizeTagNames(names)) {
-    const tag = findTagByName(tags, name);
-    if (tag) {
-      if (!existing.includes(tag)) existing.push(tag);
-    } else {
-      create.push(name);
-    }
+function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
+  try {
+    const storage = platform().localStorage();
+    if (Object.keys(changes).length === 0) storage?.removeItem(pendingKey(workspaceKey));
+    else storage?.setItem(pendingKey(workspaceKey), JSON.stringify(changes));
+  } catch {
+    // Storage unavailable: the changes are sent with the next save.
   }
-  return { existing, create };
 }
 
-/** The fields of a tag made from a typed name. */
-export function newTagFields(userId: string, name: string, sortOrder: number): Pick<TagRecord, 'userId' | 'name' | 'colorHex' | 'opacity' | 'sortOrder'> {
-  return { userId, name: cleanTagName(name), colorHex: null, opacity: 1, sortOrder };
+function firePreferencesUpdated(): void {
+  platform().windowEvents()?.dispatchEvent(new Event(PREFERENCES_UPDATED_EVENT));
 }
-
-/** The list and every list below it; stops on parent cycles. */
-export function listSubtree(lists: readonly Pick<ProjectRecord, 'id' | 'parentId'>[], listId: string): Set<string> {
-  const ids = new Set<string>([listId]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const list of lists) {
-      if (list.parentId !== null && ids.has(list.parentId) && !ids.has(list.id)) {
-        ids.add(list.id);
-        grew = true;
-      }
-    }
-  }
-  return ids;
-}
-
-/** Writes one activity-log comment on a task. */
-export async function addTaskLogComment(writes: EntityWrites, userId: string, taskId: string, content: string): Promise<void> {
-  await writes.upsertEntity('taskComment', crypto.randomUUID(), { userId, taskId, content, kind: 'log' });
-}
-
-export function logTaskActivity(writes: EntityWrites, userId: string, taskId: string, kind: TaskActivityKind): Promise<void> {
-  return addTaskLogComment(writes, userId, taskId, taskActivityTexts[kind].content);
-}
-
-/** A stored activity sentence in the current language; any other text unchanged. */
-export function activityLabel(content: string): string {
-  const key = activityKeyBySentence.get(content);
-  return key === undefined ? content : translate(key);
-}
-
-export type TaskTransition = 'complete' | 'reopen' | 'abandon' | 'restore';
-
-const transitionEffects: Readonly<Record<TaskTransition, { status: TaskStatus; logged: TaskActivityKind }>> = {
-  complete: { status: 'completed', logged: 'completed' },
-  reopen: { status: 'todo', logged: 'reopened' },
-  abandon: { status: 'abandoned', logged: 'abandoned' },
-  restore: { status: 'todo', logged: 'restored' },
-};
-
-type StatusTask = Pick<TaskRecord, 'id' | 'userId' | 'status'>;
-
-/** Writes the task's new status, then its activity line: two writes; a failure of either reaches the caller. */
-export async function applyTaskTransition(
-  writes: EntityWrites,
-  task: StatusTask,
-  transition: TaskTransition,
-  now: Date = new Date(),
-): Promise<void> {
-  const { status, logged } = transitionEffects[transition];
-  await writes.upsertEntity('task', task.id, {
-    status,
-    completedAt: status === 'completed' ? now.toISOString() : null,
-  });
-  await logTaskActivity(writes, task.userId, task.id, logged);
-}
-
-/** Completes a task that is not completed (an abandoned one too), reopens a completed one. */
-export function toggleTaskCompletion(writes: EntityWrites, task: StatusTask, now: Date = new Date()): Promise<void> {
-  return applyTaskTransition(writes, task, task.status === 'completed' ? 'reopen' : 'complete', now);
-}
-
-type ReadTask = StatusTask & { deletedAt: string | null };
 
 /**
- * The transition of the main window's completion toggle, or null when nothing is to be written:
- * a missing, foreign or tombstoned task, or a task already in the wanted state.
+ * The record of a fetched server copy. The workspace's unsent changes are laid over it: the
+ * server does not have them yet, and showing its older values would undo the user's change on
+ * screen until the next announcement, which never comes while the live channel is down.
  */
-export function completionTransition(task: ReadTask | null | undefined, userId: string, completed?: boolean): TaskTransition | null {
-  if (!task || !isLiveRecord(task, userId)) return null;
-  const isCompleted = task.status === 'completed';
-  const wanted = completed ?? !isCompleted;
-  if (!wanted && task.status === 'abandoned') return 'restore';
-  if (wanted === isCompleted) return null;
-  return wanted ? 'complete' : 'reopen';
+function fetchedRecord(userId: string, answer: unknown, workspaceKey: string): UserPreferencesRecord {
+  const body = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
+  const prefs = typeof body.prefs_json === 'object' && body.prefs_json !== null ? (body.prefs_json as Record<string, unknown>) : {};
+  const version = typeof body.version === 'number' ? body.version : 0;
+  return preferencesRecord(userId, { ...prefs, ...readPendingPreferences(workspaceKey) }, version);
 }
 
-/** The transition that gives a task the status "abandoned" or "todo", or null when it already has it (or is not the user's live task). */
-export function statusTargetTransition(task: ReadTask | null | undefined, userId: string, target: 'abandoned' | 'todo'): TaskTransition | null {
-  if (!task || !isLiveRecord(task, userId) || task.status === target) return null;
-  if (target === 'abandoned') return 'abandon';
-  return task.status === 'abandoned' ? 'restore' : 'reopen';
+export function usePreferences(): UserPreferencesRecord {
+  const userId = useCurrentUserId();
+  const [state, setState] = useState<{ userId: string; record: UserPreferencesRecord } | null>(null);
+  useEffect(() => {
+    if (!userId) return undefined;
+    let live = true;
+    const database = db;
+    const workspaceKey = api.getWorkspaceKey();
+    const show = (record: UserPreferencesRecord): void => {
+      if (live) setState({ userId, record });
+    };
+    const onUpdated = (): void => {
+      void database.userPreferences.get(userId).then((record) => {
+        if (record) show(record);
+      });
+    };
+    const events = platform().windowEvents();
+    events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
+    void (async () => {
+      const local = await database.userPreferences.get(userId);
+      if (!live) return;
+      if (local) {
+        show(local);
+        applyAppearancePreferences(local);
+      }
+      try {
+        const answer = await api.request('/api/v1/preferences');
+        if (!live) return;
+        const record = fetchedRecord(userId, answer, workspaceKey);
+        await database.userPreferences.put(record);
+        if (!live) return;
+        show(record);
+        applyAppearancePreferences(record);
+      } catch {
+        // The local or default record stays.
+      }
+    })();
+    return () => {
+      live = false;
+      events?.removeEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
+    };
+  }, [userId]);
+  const defaults = useMemo(() => preferencesRecord(userId), [userId]);
+  return state && state.userId === userId ? state.record : defaults;
 }
 
-export interface TaskSubtaskView {
-  id: string;
-  title: string;
-  completed: boolean;
+export async function reloadPreferences(userId: string | undefined = api.getUserId()): Promise<UserPreferencesRecord | undefined> {
+  if (!userId || userId !== api.getUserId()) return undefined;
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const answer = await api.request('/api/v1/preferences');
+  const record = fetchedRecord(userId, answer, workspaceKey);
+  await database.userPreferences.put(record);
+  if (database === db) applyAppearancePreferences(record);
+  firePreferencesUpdated();
+  return record;
 }
 
-export type TaskCommentType = 'ai-extract' | 'activity' | 'note';
-
-export interface TaskCommentView {
-  id: string;
-  content: string;
-  timestamp: string;
-  author: string;
-  type: TaskCommentType;
+export async function savePreferences(changes: Record<string, unknown>): Promise<string> {
+  const userId = signedInUser('runtime.preferencesLogin');
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const local = await database.userPreferences.get(userId);
+  const record = preferencesRecord(userId, { ...(local ?? {}), ...changes, version: local?.version ?? 0 }, local?.version ?? 0);
+  await database.userPreferences.put(record);
+  if (database === db) applyAppearancePreferences(record);
+  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
+  firePreferencesUpdated();
+  if (workspaceKey === api.getWorkspaceKey()) await flushPendingPreferences(userId);
+  firePreferencesUpdated();
+  return `preferences:${userId}`;
 }
 
-export type TaskAttachmentType = 'image' | 'pdf' | 'doc';
-
-export interface TaskAttachmentView {
-  id: string;
-  name: string;
-  type: TaskAttachmentType;
-  size: string;
-}
-
-export interface TaskView {
-  id: string;
-  title: string;
-  status: TaskStatus;
-  rrule: TaskRecord['rrule'];
-  reminderOffsets: number[];
-  description: string;
-  completed: boolean;
-  priority: PriorityName;
-  listId: string;
-  dueDate: string;
-  dueLabel: string;
-  lunarTag: string;
-  tags: string[];
-  subtasks: TaskSubtaskView[];
-  comments: TaskCommentView[];
-  attachments: TaskAttachmentView[];
-}
-
-/** "N B" below 1024 bytes, else the rounded kilobytes and " KB". */
-export function attachmentSizeLabel(bytes: number): string {
-  return bytes < 1024 ? `${bytes} B` : `${Math.round(bytes / 1024)} KB`;
-}
-
-export function attachmentType(mimeType: string): TaskAttachmentType {
-  if (mimeType.startsWith('image/')) return 'image';
-  return mimeType === 'application/pdf' ? 'pdf' : 'doc';
-}
-
-function commentTimestamp(createdAt: string): string {
-  const time = Date.parse(createdAt);
-  return Number.isFinite(time) ? formatDate(time, { dateStyle: 'short', timeStyle: 'short' }) : '';
-}
-
-type TimedTask = Pick<TaskRecord, 'dueAt' | 'startAt' | 'isAllDay' | 'timezone'>;
-
-/** The day text and the clock time of a task, joined by " · "; the empty text without a day. */
-export function taskDueLabel(task: TimedTask, dueDate: string, now: Date): string {
-  if (!dueDate) return '';
-  let dayText: string;
-  if (dueDate === localDateKey(now)) {
-    dayText = translate('calendar.today');
-  } else {
-    const day = dayKeyToDate(dueDate);
-    dayText = day ? formatDate(day, { month: 'long', day: 'numeric', weekday: 'short' }) : dueDate;
+export async function flushPendingPreferences(userId: string | undefined = api.getUserId()): Promise<void> {
+  if (!userId || userId !== api.getUserId() || !platform().isOnline()) return;
+  const workspaceKey = api.getWorkspaceKey();
+  const sent = readPendingPreferences(workspaceKey);
+  if (Object.keys(sent).length === 0) return;
+  await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  const now = readPendingPreferences(workspaceKey);
+  const rest: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(now)) {
+    if (!Object.hasOwn(sent, key) || JSON.stringify(sent[key]) !== JSON.stringify(value)) rest[key] = value;
   }
-  const timeText = task.isAllDay ? '' : formatZonedDateTime(task.dueAt || task.startAt).slice(11, 16);
-  return [dayText, timeText].filter(Boolean).join(' · ');
+  writePendingPreferences(workspaceKey, rest);
 }
 
-/** The record the task screens render. */
-export function toTaskView(
-  task: TaskRecord,
-  tags: readonly TagRecord[],
-  subtasks: readonly SubtaskRecord[],
-  comments: readonly TaskCommentRecord[],
-  attachments: readonly AttachmentRecord[],
-  now: Date = new Date(),
-): TaskView {
-  const tagsById = new Map(tags.filter((tag) => !tag.deletedAt).map((tag) => [tag.id, tag]));
-  const ownTagIds = Array.isArray(task.tagIds) ? task.tagIds : [];
-  const dueDate = taskDateKey(task);
-  const day = dueDate ? dayKeyToDate(dueDate) : null;
-  const own = <T extends { taskId: string; deletedAt: string | null }>(records: readonly T[]) =>
-    records.filter((record) => record.taskId === task.id && !record.deletedAt);
-  return {
-    id: task.id,
-    title: task.title,
-    status: task.status,
-    rrule: task.rrule,
-    reminderOffsets: Array.isArray(task.reminderOffsets) ? [...task.reminderOffsets] : [],
-    description: task.content ?? '',
-    completed: task.status === 'completed',
-    priority: priorityName(task.priority),
-    listId: task.projectId ?? 'inbox',
-    dueDate,
-    dueLabel: taskDueLabel(task, dueDate, now),
-    lunarTag: day ? lunarDateLabel(day) : '',
-    tags: ownTagIds.flatMap((id) => {
-      const tag = tagsById.get(id);
-      return tag ? [tagKey(tag.name)] : [];
-    }),
-    subtasks: own(subtasks)
-      .sort((a, b) => sortValue(a.sortOrder) - sortValue(b.sortOrder))
-      .map((s) => ({ id: s.id, title: s.title, completed: s.isCompleted })),
-    comments: own(comments)
-      .sort((a, b) => compareInstants(a.createdAt, b.createdAt))
-      .map((c) => ({
-        id: c.id,
-        content: c.kind === 'log' ? activityLabel(c.content) : c.content,
-        timestamp: commentTimestamp(c.createdAt),
-        author: c.kind === 'ai_note' ? 'AI' : c.kind === 'log' ? translate('tasks.systemAuthor') : translate('tasks.me'),
-        type: c.kind === 'ai_note' ? 'ai-extract' : c.kind === 'log' ? 'activity' : 'note',
-      })),
-    attachments: own(attachments).map((a) => ({
-      id: a.id,
-      name: a.filename,
-      type: attachmentType(a.mimeType),
-      size: attachmentSizeLabel(a.sizeBytes),
-    })),
+// ---- profile ----
+
+function text(value: unknown): string | null {
+  return value === null || value === undefined ? null : String(value);
+}
+
+export async function saveProfile(changes: Partial<UserProfileRecord>): Promise<UserProfileRecord> {
+  const userId = signedInUser('runtime.profileLogin');
+  const database = db;
+  const workspaceKey = api.getWorkspaceKey();
+  const local = await database.userProfiles.get(userId);
+  const now = new Date().toISOString();
+  const pick = (key: 'nickname' | 'bio' | 'avatarFileId'): string | null =>
+    Object.hasOwn(changes, key) ? (changes[key] ?? null) : (local?.[key] ?? null);
+  const record: UserProfileRecord = {
+    ...local,
+    ...changes,
+    id: userId,
+    version: local?.version ?? 0,
+    phoneE164: changes.phoneE164 ?? local?.phoneE164 ?? '',
+    nickname: pick('nickname'),
+    bio: pick('bio'),
+    avatarFileId: pick('avatarFileId'),
+    createdAt: local?.createdAt ?? now,
+    updatedAt: now,
+    deletedAt: null,
   };
+  await database.userProfiles.put(record);
+  if (workspaceKey !== api.getWorkspaceKey()) return record;
+  const body = Object.fromEntries(
+    Object.entries(changes).map(([key, value]) => [key.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`), value]),
+  );
+  const answer = (await api.request<Record<string, unknown> | undefined>('/api/v1/me', { method: 'PATCH', json: body })) ?? {};
+  const updated: UserProfileRecord = {
+    ...record,
+    id: text(answer.id) ?? userId,
+    phoneE164: text(answer.phone_e164) ?? record.phoneE164,
+    nickname: text(answer.nickname),
+    bio: text(answer.bio),
+    avatarFileId: text(answer.avatar_file_id),
+    version: answer.version !== undefined && answer.version !== null ? Number(answer.version) : record.version,
+    updatedAt: text(answer.updated_at) ?? new Date().toISOString(),
+  };
+  await database.userProfiles.put(updated);
+  return updated;
+}
+
+export async function loadProfile(): Promise<UserProfileRecord | undefined> {
+  const userId = api.getUserId();
+  if (!userId) return undefined;
+  const database = db;
+  const answer = (await api.request<Record<string, unknown> | undefined>('/api/v1/me')) ?? {};
+  const now = new Date().toISOString();
+  const record: UserProfileRecord = {
+    id: userId,
+    version: answer.version !== undefined && answer.version !== null ? Number(answer.version) || 0 : 0,
+    createdAt: text(answer.created_at) ?? now,
+    updatedAt: text(answer.updated_at) ?? now,
+    deletedAt: null,
+    phoneE164: text(answer.phone_e164) ?? '',
+    nickname: text(answer.nickname),
+    bio: text(answer.bio),
+    avatarFileId: text(answer.avatar_file_id),
+  };
+  await database.userProfiles.put(record);
+  return record;
+}
+
+// ---- failure texts ----
+
+function looksLikeHtml(value: string): boolean {
+  const lower = value.toLowerCase();
+  return (
+    value.trimStart().startsWith('<') ||
+    lower.includes('<!doctype') ||
+    lower.includes('<html') ||
+    lower.includes('<head') ||
+    lower.includes('<body')
+  );
+}
+
+/** White space collapsed; longer than 120 characters cut to 119 plus an ellipsis. */
+export function shortenMessage(message: string): string {
+  const collapsed = message.replace(/\s+/g, ' ').trim();
+  return collapsed.length > 120 ? `${collapsed.slice(0, 119)}…` : collapsed;
+}
+
+function serverMessage(body: unknown): string | undefined {
+  let value = body;
+  if (typeof value === 'string') {
+    const trimmed = value.trim();
+    if (!trimmed) return undefined;
+    if (!trimmed.startsWith('{')) return trimmed;
+    try {
+      value = JSON.parse(trimmed);
+    } catch {
+      return trimmed;
+    }
+  }
+  if (typeof value !== 'object' || value === null) return undefined;
+  const object = value as Record<string, unknown>;
+  const candidate = object.detail === undefined || object.detail === null ? object.message : object.detail;
+  return typeof candidate === 'string' && candidate.trim() ? candidate.trim() : undefined;
+}
+
+/**
+ * The text for a failed request. 401 and 429 are named before the service-down check, so a
+ * session that expired shows that whatever page the server sent with it.
+ */
+export function describeRequestError(status: number | undefined, body: unknown): string {
+  const suffix = status !== undefined ? ` (${status})` : '';
+  if (status === 401) return translate('error.sessionExpired');
+  if (status === 429) return translate('error.rateLimit');
+  if (status === 502 || status === 503 || status === 504 || (typeof body === 'string' && looksLikeHtml(body))) {
+    return `${translate('error.serviceDown')}${suffix}`;
+  }
+  const message = serverMessage(body);
+  if (message && !looksLikeHtml(message)) return shortenMessage(message);
+  if (status !== undefined) return `${translate('error.requestFailed')}${suffix}`;
+  return translate('error.network');
+}
+
+export function describeError(error: unknown): string {
+  if (typeof error === 'object' && error !== null && 'body' in error) {
+    const status = (error as { status?: unknown }).status;
+    return describeRequestError(typeof status === 'number' ? status : undefined, (error as ApiError).body);
+  }
+  if (error instanceof Error || error instanceof DOMException) return shortenMessage(error.message);
+  return shortenMessage(translate('runtime.offline'));
 }

@@ -155,7 +155,7 @@ export interface TestWindow {
   local: typeof import('../localDatabase');
   sync: typeof import('../syncEngine');
   lifecycle: typeof import('../sessionLifecycle');
-  data: typeof import('../taskData');
+  data: typeof import('../../domain/taskData');
   uploads: typeof import('../attachmentUploads');
 }
 
@@ -216,7 +216,7 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
   const local = await import('../localDatabase');
   const sync = await import('../syncEngine');
   const lifecycle = await import('../sessionLifecycle');
-  const data = await import('../taskData');
+  const data = await import('../../domain/taskData');
   const uploads = await import('../attachmentUploads');
   return {
     platform,

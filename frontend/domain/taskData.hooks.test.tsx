@@ -1,9 +1,9 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { api } from './apiClient';
-import { db } from './localDatabase';
+import { api } from '../data/apiClient';
+import { db } from '../data/localDatabase';
 import { useCurrentUserId, useEntityRecords } from './taskData';
-import { makeToken } from './testing/harness';
+import { makeToken } from '../data/testing/harness';
 
 function signIn(userId: string): void {
   api.setTokens({ accessToken: makeToken({ sub: userId, sid: `s-${userId}` }), refreshToken: 'r', userId });
