@@ -102,6 +102,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   if (s.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (s.focus) gtk_window_present(window_);
+  } else {
+    // A hidden window exists all the same (titled, stacked, placed) until it is shown.
+    gtk_widget_realize(GTK_WIDGET(window_));
   }
 }
 

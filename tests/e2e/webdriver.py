@@ -98,11 +98,13 @@ class Session:
         return wait_for(find, timeout=timeout, what=f"the window of {page}")
 
     def invoke(self, command, args=None):
-        """Invokes a shell command from the current page: {"ok": answer} or {"error": text}."""
+        """Invokes a shell command from the current page: {"ok": answer, "json": its JSON text as the
+        page sees it (key order included)} or {"error": text}."""
         script = (
             "const [command, args, done] = arguments;"
             "window.__TOVIMAR_IPC__.invoke(command, args)"
-            ".then(v => done({ok: v === undefined ? null : v}), e => done({error: String(e)}));"
+            ".then(v => done({ok: v === undefined ? null : v, json: JSON.stringify(v === undefined ? null : v)}),"
+            " e => done({error: String(e)}));"
         )
         return self.execute_async(script, command, args if args is not None else {})
 
