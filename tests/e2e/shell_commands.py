@@ -1,0 +1,193 @@
+"""End-to-end tests through --automation: pages of the real program invoke the shell's
+commands and built-in operations and get the exact answers and error texts."""
+
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import sys
+import tempfile
+import threading
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webdriver import Session, wait_for  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+PROGRAM = os.path.join(BUILD, "src", "tovimar")
+
+
+def sandbox_env(root):
+    env = os.environ.copy()
+    for name in ("config", "data", "cache", "runtime"):
+        os.makedirs(os.path.join(root, name), mode=0o700)
+    env.update({"XDG_CONFIG_HOME": f"{root}/config", "XDG_DATA_HOME": f"{root}/data",
+                "XDG_CACHE_HOME": f"{root}/cache", "XDG_RUNTIME_DIR": f"{root}/runtime", "LANG": "C.UTF-8"})
+    return env
+
+
+class Recorder(http.server.BaseHTTPRequestHandler):
+    seen = []
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        Recorder.seen.append((self.headers.get("Host"), self.path, self.headers.get("Authorization")))
+        if self.path == "/hello":
+            self.send_response(200)
+            self.send_header("X-Test", "yes")
+            body = b"hello " * 50000
+        elif self.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", f"http://localhost:{self.server.server_address[1]}/echo")
+            body = b"moved"
+        elif self.path == "/echo":
+            self.send_response(200)
+            body = (self.headers.get("Authorization") or "none").encode()
+        else:
+            self.send_response(404)
+            body = b"missing"
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+FETCH = """
+const [url, headers, done] = arguments;
+const ipc = window.__TOVIMAR_IPC__;
+(async () => {
+  const rid = await ipc.invoke('plugin:http|fetch', {clientConfig: {method: 'GET', url, headers, data: null}});
+  const head = await ipc.invoke('plugin:http|fetch_send', {rid});
+  let body = '';
+  for (;;) {
+    const chunk = await ipc.invoke('plugin:http|fetch_read_body', {rid});
+    if (chunk === null) break;
+    body += atob(chunk);
+  }
+  return {status: head.status, headers: head.headers, length: body.length, body: body.slice(0, 40)};
+})().then(done, e => done({error: String(e)}));
+"""
+
+
+def expect(session, command, args, answer_json=None, error=None):
+    got = session.invoke(command, args)
+    if error is not None:
+        assert got.get("error") == error, f"{command} {args}: {got}"
+    else:
+        assert got.get("json") == answer_json, f"{command} {args}: {got}"
+
+
+def test_commands_answer_exactly(session, env):
+    session.switch_to_page("desktop.html")
+    table = [
+        ("get_main_window_state", {}, '{"minimized":false,"focused":true,"visible":true}', None),
+        ("show_main_window", {"unknown": 1}, "null", None),
+        ("SHOW_MAIN_WINDOW", {}, None, "Command SHOW_MAIN_WINDOW not found"),
+        ("set_widget_pinned", {}, None,
+         "invalid args `pinned` for command `set_widget_pinned`: command set_widget_pinned missing required key pinned"),
+        ("set_reminder_window_height", {"height": 10, "cardCount": -1}, None,
+         "invalid args `cardCount` for command `set_reminder_window_height`: invalid value: integer `-1`, expected u64"),
+        ("set_reminder_window_height", {"height": 10, "cardCount": 1.5}, None,
+         "invalid args `cardCount` for command `set_reminder_window_height`: invalid type: floating point `1.5`, "
+         "expected u64"),
+        ("get_widget_pinned", {}, "false", None),
+        ("set_widget_opacity", {"opacity": 0.1}, "null", None),
+        ("get_desktop_widget", {}, '{"visible":false,"opacity":0.35}', None),
+        ("toggle_desktop_widget", {}, "true", None),
+        ("get_desktop_widget", {}, '{"visible":true,"opacity":0.35}', None),
+        ("toggle_desktop_widget", {}, "false", None),
+        ("get_launch_at_login", {}, "false", None),
+        ("set_launch_at_login", {"enabled": True}, "null", None),
+        ("get_launch_at_login", {}, "true", None),
+        ("set_launch_at_login", {"enabled": False}, "null", None),
+        ("get_launch_at_login", {}, "false", None),
+        ("set_desktop_locale", {"locale": "en-US"}, "null", None),
+        ("show_native_notification", {"title": "a", "body": "b"}, None,
+         "The command show_native_notification is not available in this build yet"),
+        ("plugin:menu|new", {}, None, "plugin:menu|new is not supported by this shell"),
+        ("plugin:event|emit", {"event": "tovimar://widget-update", "payload": "x"}, None,
+         "plugin:event|emit is not supported by this shell"),
+        ("plugin:autostart|enable", {}, None, "Command plugin:autostart|enable not allowed by ACL"),
+        ("plugin:window|start_resize_dragging", {}, None,
+         "Command plugin:window|start_resize_dragging not allowed by ACL"),
+    ]
+    for command, args, answer, error in table:
+        expect(session, command, args, answer, error)
+
+
+def test_launch_at_login_writes_an_autostart_entry(session, env):
+    session.switch_to_page("desktop.html")
+    expect(session, "set_launch_at_login", {"enabled": True}, "null")
+    entry = os.path.join(env["XDG_CONFIG_HOME"], "autostart", "Tovimar.desktop")
+    with open(entry) as f:
+        text = f.read()
+    assert f'Exec="{PROGRAM}"' in text and "Name=Tovimar" in text, text
+    expect(session, "set_launch_at_login", {"enabled": False}, "null")
+    assert not os.path.exists(entry)
+
+
+def test_events_reach_the_widget_page(session, env):
+    session.switch_to_page("widget.html")
+    session.execute_async(
+        "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__; window.__got = [];"
+        "ipc.invoke('plugin:event|listen', {event: 'tovimar://widget-update', target: {kind: 'Any'},"
+        " handler: ipc.transformCallback(e => window.__got.push(e.payload))}).then(done);")
+    session.switch_to_page("desktop.html")
+    expect(session, "notify_desktop_widget", {"focusStatus": "paused \"quoted\" </script>"}, "null")
+    session.switch_to_page("widget.html")
+    wait_for(lambda: session.execute("return window.__got.length") == 1, what="the widget-update event")
+    assert session.execute("return window.__got[0]") == 'paused "quoted" </script>'
+
+
+def test_http_client_scopes_streaming_and_redirects(session, env):
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Recorder)
+    port = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        session.switch_to_page("desktop.html")
+        got = session.execute_async(FETCH, f"http://127.0.0.1:{port}/hello", [])
+        assert got["status"] == 200 and got["length"] == 300000, got
+        assert ["X-Test", "yes"] in got["headers"], got
+        got = session.execute_async(FETCH, f"http://127.0.0.1:{port}/redirect", [["Authorization", "Bearer secret"]])
+        assert got["status"] == 200 and got["body"] == "none", got
+        assert Recorder.seen[-2][2] == "Bearer secret" and Recorder.seen[-1][2] is None, Recorder.seen
+        # The widget reaches plain HTTP only on the development server's port.
+        session.switch_to_page("widget.html")
+        before = len(Recorder.seen)
+        for url in (f"http://127.0.0.1:{port}/hello", "http://192.168.1.20:8080/api/v1/me"):
+            got = session.execute_async(FETCH, url, [])
+            assert got == {"error": f"url not allowed on the configured scope: {url}"}, got
+        assert len(Recorder.seen) == before, "a refused request reaches no network"
+    finally:
+        server.shutdown()
+
+
+TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+
+
+def main():
+    failures = []
+    for test in TESTS:
+        root = tempfile.mkdtemp(prefix="tovimar-e2e-")
+        env = sandbox_env(root)
+        session = None
+        try:
+            session = Session(PROGRAM, env=env, log=open(os.path.join(root, "driver.log"), "ab"))
+            test(session, env)
+            print(f"PASS  {test.__name__}", flush=True)
+        except Exception:
+            failures.append(test.__name__)
+            print(f"FAIL  {test.__name__}", flush=True)
+            traceback.print_exc()
+        finally:
+            if session:
+                session.close()
+            shutil.rmtree(root, ignore_errors=True)
+    print(f"shell end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
