@@ -79,6 +79,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   if (shell_.config().automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // Opaque windows draw without GL compositing, which saves the web process a GL context;
+  // transparent ones keep it (without it their translucent areas build up alpha).
+  if (!transparent_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   Rgba bg = s.backgroundColor.value_or(Rgba{255, 255, 255, 255});
   if (transparent_) bg = Rgba{0, 0, 0, 0};
   GdkRGBA rgba{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, bg.a / 255.0};

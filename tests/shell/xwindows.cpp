@@ -2,6 +2,8 @@
 //   xwindows list <pid>          one JSON object per top-level window of that process
 //   xwindows close <window-id>   asks the window to close (WM_DELETE_WINDOW)
 //   xwindows iconify <window-id> minimizes it
+//   xwindows first-text <pid>    waits for dark pixels (text) in the top-left of the process's
+//                                viewable window titled "Tovimar"; prints the epoch time in ms
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,53 @@ void sendClose(Window w) {
   XFlush(display);
 }
 
+long long nowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+int firstText(long pid) {
+  XSetErrorHandler(ignoreErrors);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  long long deadline = nowMs() + 30000;
+  while (nowMs() < deadline) {
+    std::vector<Window> windows;
+    collect(DefaultRootWindow(display), pid, windows);
+    for (Window w : windows) {
+      auto name = property(w, "_NET_WM_NAME", utf8);
+      XWindowAttributes attrs;
+      if (std::string(name.begin(), name.end()) != "Tovimar" || !XGetWindowAttributes(display, w, &attrs) ||
+          attrs.map_state != IsViewable)
+        continue;
+      int width = attrs.width < 320 ? attrs.width : 320, height = attrs.height < 80 ? attrs.height : 80;
+      XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+      if (!image) continue;
+      // Text: a few dark pixels on a page background (#fafafa) that covers most of the area.
+      long dark = 0, page = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          unsigned long p = XGetPixel(image, x, y);
+          unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+          if (r < 128 && g < 128 && b < 128) ++dark;
+          if (r == 250 && g == 250 && b == 250) ++page;
+        }
+      XDestroyImage(image);
+      bool text = dark > 0 && page > static_cast<long>(width) * height / 2;
+      if (text) {
+        std::printf("%lld\n", nowMs());
+        return 0;
+      }
+    }
+    XSync(display, False);
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +168,7 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "list") list(std::strtol(argv[2], nullptr, 10));
   else if (command == "close") sendClose(std::strtoul(argv[2], nullptr, 10));
+  else if (command == "first-text") return firstText(std::strtol(argv[2], nullptr, 10));
   else if (command == "iconify") XIconifyWindow(display, std::strtoul(argv[2], nullptr, 10), DefaultScreen(display));
   else return 2;
   XSync(display, False);

@@ -1,0 +1,157 @@
+"""Measures the shell; run through tools/bench-shell."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
+from webdriver import Session, wait_for  # noqa: E402
+
+BUILD, RUNS = os.path.abspath(sys.argv[1]), int(sys.argv[2])
+PROGRAM = os.path.join(BUILD, "src", "tovimar")
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def boot_time():
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("btime"):
+                return int(line.split()[1])
+    raise RuntimeError("no btime")
+
+
+def start_epoch_ms(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    return (boot_time() + ticks / CLOCK_TICKS) * 1000
+
+
+def sandbox():
+    root = tempfile.mkdtemp(prefix="tovimar-bench-")
+    env = os.environ.copy()
+    for name in ("config", "data", "cache", "runtime"):
+        os.makedirs(os.path.join(root, name), mode=0o700)
+    env.update({"XDG_CONFIG_HOME": f"{root}/config", "XDG_DATA_HOME": f"{root}/data",
+                "XDG_CACHE_HOME": f"{root}/cache", "XDG_RUNTIME_DIR": f"{root}/runtime"})
+    return root, env
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def first_paint_ms():
+    root, env = sandbox()
+    session = Session(PROGRAM, env=env)
+    try:
+        from integration import program_pid
+        pid = program_pid(session.driver.pid)
+        session.switch_to_page("desktop.html")
+        fcp = wait_for(lambda: session.execute(
+            "const e = performance.getEntriesByName('first-contentful-paint')[0];"
+            "return e ? [performance.timeOrigin, e.startTime] : null;"), what="first contentful paint")
+        started = start_epoch_ms(pid)
+        return fcp[0] + fcp[1] - started, fcp[0] - started
+    finally:
+        session.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def first_text_ms():
+    """Exec to the first text drawn in the main window, in a normal run, seen on the display."""
+    root, env = sandbox()
+    started = time.time() * 1000
+    program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        seen = subprocess.run([os.path.join(BUILD, "tests", "shell", "xwindows"), "first-text", str(program.pid)],
+                              capture_output=True, text=True, check=True).stdout
+        return int(seen) - started
+    finally:
+        program.kill()
+        program.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def memory_mib():
+    from integration import click_tray, window_titled, MAIN_TITLES, WIDGET_TITLES
+    root, env = sandbox()
+    program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: window_titled(program.pid, MAIN_TITLES), what="the main window")
+        click_tray(program.pid, "Show or Hide Desktop Widget")
+        wait_for(lambda: (w := window_titled(program.pid, WIDGET_TITLES)) and w["viewable"], what="the widget")
+        time.sleep(3)  # let both pages settle; a figure, not a test
+        per = {}
+        for p in descendants(program.pid):
+            try:
+                with open(f"/proc/{p}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            per[f"{name}[{p}]"] = pss_kib(p) / 1024
+        click_tray(program.pid, "Quit")
+        program.wait(30)
+        return per
+    finally:
+        if program.poll() is None:
+            program.kill()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def stripped_size():
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "tovimar")
+        subprocess.run(["strip", "-o", out, PROGRAM], check=True)
+        return os.path.getsize(out)
+
+
+def main():
+    runs = [first_paint_ms() for _ in range(RUNS)]
+    paints = [total for total, _ in runs]
+    print(f"navigation start, from exec: median {statistics.median(n for _, n in runs):.0f} ms")
+    print(f"first contentful paint of the main page, from exec: median {statistics.median(paints):.0f} ms "
+          f"(min {min(paints):.0f}, max {max(paints):.0f}, {RUNS} runs, automation session)")
+    texts = [first_text_ms() for _ in range(RUNS)]
+    print(f"first text on screen in the main window, from exec, normal run: median {statistics.median(texts):.0f} ms "
+          f"(min {min(texts):.0f}, max {max(texts):.0f}, {RUNS} runs)")
+    per = memory_mib()
+    for name, mib in sorted(per.items()):
+        print(f"  PSS {name}: {mib:.1f} MiB")
+    print(f"memory, all processes, main and widget windows shown: {sum(per.values()):.1f} MiB PSS")
+    size = stripped_size()
+    print(f"stripped executable: {size / 1048576:.2f} MiB ({size} bytes)")
+
+
+if __name__ == "__main__":
+    main()
