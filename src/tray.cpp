@@ -14,12 +14,14 @@ using platform::MenuSpec;
 using platform::Status;
 
 namespace {
-struct MenuText {
-  const char* id;
+// A text of the shell in both languages, keyed by a menu item's id or a window's label.
+struct LocalText {
+  const char* key;
   const char* chinese;
   const char* english;
+  const char* in(Locale locale) const { return locale == Locale::Chinese ? chinese : english; }
 };
-constexpr std::array<MenuText, 5> kMenu{{
+constexpr std::array<LocalText, 5> kMenu{{
     {"open", "打开 Tovimar", "Open Tovimar"},
     {"widget", "显示或隐藏桌面小组件", "Show or Hide Desktop Widget"},
     {"sleep", "晚安 Sleep 模式", "Toggle Sleep Mode"},
@@ -27,12 +29,7 @@ constexpr std::array<MenuText, 5> kMenu{{
     {"exit", "退出", "Quit"},
 }};
 
-struct TitleText {
-  const char* label;
-  const char* chinese;
-  const char* english;
-};
-constexpr std::array<TitleText, 3> kTitles{{
+constexpr std::array<LocalText, 3> kTitles{{
     {"main", "栖格 · Tovimar", "Tovimar"},
     {"desktop-widget", "Tovimar 桌面小组件", "Tovimar Desktop Widget"},
     {"desktop-reminder", "Tovimar 提醒", "Tovimar Reminders"},
@@ -46,14 +43,14 @@ Locale currentLocale(platform::App& app) {
 
 std::string windowTitle(const std::string& label, Locale locale) {
   for (const auto& t : kTitles)
-    if (label == t.label) return locale == Locale::Chinese ? t.chinese : t.english;
+    if (label == t.key) return t.in(locale);
   return {};
 }
 
 MenuSpec build_tray_menu(platform::App&, Locale locale) {
   MenuSpec menu;
   for (const auto& item : kMenu)
-    menu.items.push_back(MenuItemSpec{item.id, locale == Locale::Chinese ? item.chinese : item.english, true});
+    menu.items.push_back(MenuItemSpec{item.key, item.in(locale), true});
   return menu;
 }
 
@@ -108,9 +105,9 @@ Status apply_desktop_locale(platform::App& app, const std::string& tag) {
       if (auto s = tray->setMenu(menu); !s) return s;
     }
     for (const auto& t : kTitles) {
-      platform::Window* w = app.window(t.label);
+      platform::Window* w = app.window(t.key);
       if (!w) continue;
-      if (auto s = w->setTitle(windowTitle(t.label, locale)); !s) return s;
+      if (auto s = w->setTitle(t.in(locale)); !s) return s;
     }
     return {};
   });

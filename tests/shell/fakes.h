@@ -42,35 +42,23 @@ struct FakeWindow final : platform::Window {
     return value;
   }
 
+  // Records the operation and, unless it is set to fail, stores the value.
+  template <class T>
+  Status change(const std::string& op, T& field, T value) {
+    auto s = step(op);
+    if (s) field = std::move(value);
+    return s;
+  }
+
   const std::string& label() const override { return labelText; }
-  Status show() override {
-    auto s = step("show");
-    if (s) visible = true;
-    return s;
-  }
-  Status hide() override {
-    auto s = step("hide");
-    if (s) visible = false;
-    return s;
-  }
-  Status unminimize() override {
-    auto s = step("unminimize");
-    if (s) minimized = false;
-    return s;
-  }
-  Status setFocus() override {
-    auto s = step("setFocus");
-    if (s) focused = true;
-    return s;
-  }
+  Status show() override { return change("show", visible, true); }
+  Status hide() override { return change("hide", visible, false); }
+  Status unminimize() override { return change("unminimize", minimized, false); }
+  Status setFocus() override { return change("setFocus", focused, true); }
   Result<bool> isMinimized() override { return query("isMinimized", minimized); }
   Result<bool> isFocused() override { return query("isFocused", focused); }
   Result<bool> isVisible() override { return query("isVisible", visible); }
-  Status setTitle(const std::string& t) override {
-    auto s = step("setTitle");
-    if (s) title = t;
-    return s;
-  }
+  Status setTitle(const std::string& t) override { return change("setTitle", title, t); }
   Result<platform::PhysicalPosition> outerPosition() override { return query("outerPosition", position); }
   Result<platform::PhysicalSize> innerSize() override { return query("innerSize", size); }
   Status setOuterPosition(platform::PhysicalPosition p) override {
@@ -89,20 +77,10 @@ struct FakeWindow final : platform::Window {
     }
     return s;
   }
-  Status setAlwaysOnBottom(bool b) override {
-    auto s = step("setAlwaysOnBottom");
-    if (s) below = b;
-    return s;
-  }
-  Status setAlwaysOnTop(bool a) override {
-    auto s = step("setAlwaysOnTop");
-    if (s) above = a;
-    return s;
-  }
+  Status setAlwaysOnBottom(bool b) override { return change("setAlwaysOnBottom", below, b); }
+  Status setAlwaysOnTop(bool a) override { return change("setAlwaysOnTop", above, a); }
   Status setBackdrop(platform::Rgba tint) override {
-    auto s = step("setBackdrop");
-    if (s) backdrop = tint;
-    return s;
+    return change("setBackdrop", backdrop, std::optional<platform::Rgba>(tint));
   }
   Status callPageFunction(std::string_view body, const Json& args) override {
     auto s = step("callPageFunction");
