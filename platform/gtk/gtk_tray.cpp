@@ -34,15 +34,16 @@ Result<std::unique_ptr<GtkTrayIcon>> GtkTrayIcon::create(const std::string& appI
   if (!runtime) return err(runtime.error());
   std::string folder = *runtime + "/" + appId + "-tray";
   if (auto made = makeDirectories(folder); !made) return err(made.error());
-  std::string iconName = spec.id + "-icon";
+  std::string iconPath = folder + "/" + spec.id + "-icon.png";
   if (spec.iconPng.size() < 8 || spec.iconPng.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
     return err("the tray image is not a PNG image");
-  if (auto written = writeFileAtomically(folder + "/" + iconName + ".png", spec.iconPng); !written)
+  if (auto written = writeFileAtomically(iconPath, spec.iconPng); !written)
     return err("cannot store the tray image: " + written.error());
 
   std::unique_ptr<GtkTrayIcon> tray(new GtkTrayIcon(std::move(spec)));
-  AppIndicator* indicator = app_indicator_new_with_path(tray->spec_.id.c_str(), iconName.c_str(),
-                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+  // The image goes by its full path: the library's fallback icon misreads a theme folder.
+  AppIndicator* indicator =
+      app_indicator_new(tray->spec_.id.c_str(), iconPath.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return err("cannot create the tray icon");
   tray->indicator_ = indicator;
   app_indicator_set_title(indicator, tray->spec_.tooltip.c_str());
