@@ -1,5 +1,6 @@
 #include "app_context.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace tovimar::config {
@@ -56,6 +57,19 @@ std::vector<WindowSettings> windowSettings() {
   return {main, widget};
 }
 
+// WebKit matches a source's scheme literally: an http(s) source does not admit a WebSocket to the
+// same server, so each planner server is also listed with its ws(s) origin for the live channel.
+static std::string withSocketOrigins(const std::string& sources) {
+  std::string out;
+  std::istringstream in(sources);
+  for (std::string source; in >> source;) {
+    out += (out.empty() ? "" : " ") + source;
+    if (source.rfind("https://", 0) == 0) out += " wss://" + source.substr(8);
+    else if (source.rfind("http://", 0) == 0) out += " ws://" + source.substr(7);
+  }
+  return out;
+}
+
 std::string contentSecurityPolicy() {
   const std::string captcha = TOVIMAR_CSP_CAPTCHA_HOSTS;      // three delivery hosts
   const std::string captchaConnect = TOVIMAR_CSP_CAPTCHA_CONNECT;  // one host, its domain's wildcard
@@ -63,7 +77,7 @@ std::string contentSecurityPolicy() {
   const std::string fontCss = TOVIMAR_CSP_FONT_CSS_HOST;
   const std::string fontFiles = TOVIMAR_CSP_FONT_FILE_HOST;
   const std::string releases = TOVIMAR_CSP_RELEASE_HOSTS;  // code host and its two download hosts
-  const std::string servers = TOVIMAR_CSP_SERVER_HOSTS;    // default planner server and its sibling
+  const std::string servers = withSocketOrigins(TOVIMAR_CSP_SERVER_HOSTS);  // default planner server and its sibling
   const std::string ipc = "ipc: http://ipc.localhost https://ipc.localhost";
   std::vector<std::string> directives = {
       "default-src 'none'",
