@@ -27,6 +27,11 @@ async function startApplication(): Promise<void> {
       <div className="p-4 text-sm">Tovimar</div>
     </StrictMode>,
   );
+  // The views' data access, loaded with the application until the views that use it land.
+  await import('../domain/taskData');
+  // The main window's session listener: claims the caches for the signed-in user and starts synchronisation.
+  const { installSessionHandler } = await import('../data/sessionLifecycle');
+  installSessionHandler();
 }
 
 async function start(): Promise<void> {
