@@ -38,6 +38,9 @@ class App {
   virtual TrayIcon* trayById(std::string_view id) = 0;
   virtual Result<TrayIcon*> createTray(TraySpec spec) = 0;
 
+  // Native message dialogs; show() runs on the event-loop thread.
+  virtual MessageDialogs* dialogs() = 0;
+
   // ---- any thread ----
   virtual LaunchAtLogin* launchAtLogin() = 0;
   // Ends the event loop; run() then returns this code.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,28 @@ class TrayIcon {
   virtual ~TrayIcon() = default;
   virtual const std::string& id() const = 0;
   virtual Status setMenu(const MenuSpec& menu) = 0;
+};
+
+}  // namespace tovimar::platform
+
+namespace tovimar::platform {
+
+enum class DialogKind { Info, Warning, Error };
+
+// A native message dialog: one button, or a confirming and a declining one.
+struct MessageDialogSpec {
+  std::string title;
+  std::string message;
+  DialogKind kind = DialogKind::Info;
+  std::string okLabel = "OK";
+  std::optional<std::string> cancelLabel;  // present: the dialog asks
+};
+
+class MessageDialogs {
+ public:
+  virtual ~MessageDialogs() = default;
+  // Shows the dialog until the user answers (event-loop thread); true for the confirming button.
+  virtual bool show(const MessageDialogSpec& spec) = 0;
 };
 
 }  // namespace tovimar::platform

@@ -51,10 +51,33 @@ class LaunchAtLoginPlugin final : public Plugin {
   std::string entryName_;
 };
 
+class GtkMessageDialogs final : public MessageDialogs {
+ public:
+  bool show(const MessageDialogSpec& spec) override {
+    GtkMessageType type = spec.kind == DialogKind::Error     ? GTK_MESSAGE_ERROR
+                          : spec.kind == DialogKind::Warning ? GTK_MESSAGE_WARNING
+                                                             : GTK_MESSAGE_INFO;
+    if (spec.cancelLabel) type = GTK_MESSAGE_QUESTION;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                               spec.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+    if (spec.cancelLabel) gtk_dialog_add_button(GTK_DIALOG(dialog), spec.cancelLabel->c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), spec.okLabel.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_OK;
+  }
+};
+
 class DialogPlugin final : public Plugin {
  public:
   std::string name() const override { return "dialog"; }
-  Status initialize(GtkShell&) override { return {}; }
+  Status initialize(GtkShell& shell) override {
+    shell.setDialogs(std::make_unique<GtkMessageDialogs>());
+    return {};
+  }
 };
 
 class NotificationPlugin final : public Plugin {

@@ -32,6 +32,8 @@ class GtkShell final : public App {
   TrayIcon* trayById(std::string_view id) override;
   Result<TrayIcon*> createTray(TraySpec spec) override;
   LaunchAtLogin* launchAtLogin() override { return launchAtLogin_.get(); }
+  MessageDialogs* dialogs() override { return dialogs_.get(); }
+  void setDialogs(std::unique_ptr<MessageDialogs> dialogs) { dialogs_ = std::move(dialogs); }
   void exit(int code) override;
   bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
   void postToMain(std::function<void()> task) override;
@@ -66,6 +68,7 @@ class GtkShell final : public App {
   std::vector<std::unique_ptr<GtkWebWindow>> windows_;
   std::vector<std::unique_ptr<GtkTrayIcon>> trays_;
   std::unique_ptr<LaunchAtLogin> launchAtLogin_;
+  std::unique_ptr<MessageDialogs> dialogs_;
   EventRegistry events_;
   ThreadPool workers_{4, 4};
   ThreadPool blocking_{0, 64};

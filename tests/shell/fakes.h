@@ -128,6 +128,15 @@ struct FakeLaunchAtLogin final : platform::LaunchAtLogin {
   }
 };
 
+struct FakeDialogs final : platform::MessageDialogs {
+  std::vector<platform::MessageDialogSpec> shown;
+  bool answer = true;
+  bool show(const platform::MessageDialogSpec& spec) override {
+    shown.push_back(spec);
+    return answer;
+  }
+};
+
 struct Emitted {
   std::string event;
   Json payload;
@@ -142,6 +151,7 @@ class FakeApp final : public platform::App {
   std::vector<std::unique_ptr<FakeTray>> trays;
   std::optional<std::string> trayFailure;
   FakeLaunchAtLogin launch;
+  FakeDialogs dialogBox;
   std::optional<int> exitCode;
   int spawned = 0;
 
@@ -172,6 +182,7 @@ class FakeApp final : public platform::App {
     return static_cast<platform::TrayIcon*>(trays.back().get());
   }
   platform::LaunchAtLogin* launchAtLogin() override { return &launch; }
+  platform::MessageDialogs* dialogs() override { return &dialogBox; }
   void exit(int code) override { exitCode = code; }
   bool onMainThread() const override { return true; }
   void postToMain(std::function<void()> task) override { task(); }
