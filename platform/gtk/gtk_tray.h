@@ -1,5 +1,6 @@
-// The tray icon: a StatusNotifierItem through libayatana-appindicator, which falls back to an
-// XEmbed icon by itself where no StatusNotifierItem host runs.
+// The tray icon: a StatusNotifierItem through libayatana-appindicator (the host decides what a
+// left click does, usually the menu), falling back to an XEmbed system-tray icon where no such
+// host runs (left click: the icon event; right click: the menu).
 #pragma once
 
 #include <memory>
