@@ -60,11 +60,11 @@ def descendants(pid):
     return out
 
 
-def pss_kib(pid):
+def rollup_kib(pid, field):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -119,7 +119,7 @@ def memory_mib():
                     name = f.read().strip()
             except OSError:
                 continue
-            per[f"{name}[{p}]"] = pss_kib(p) / 1024
+            per[f"{name}[{p}]"] = (rollup_kib(p, "Pss") / 1024, rollup_kib(p, "Rss") / 1024)
         click_tray(program.pid, "Quit")
         program.wait(30)
         return per
@@ -146,9 +146,11 @@ def main():
     print(f"first text on screen in the main window, from exec, normal run: median {statistics.median(texts):.0f} ms "
           f"(min {min(texts):.0f}, max {max(texts):.0f}, {RUNS} runs)")
     per = memory_mib()
-    for name, mib in sorted(per.items()):
-        print(f"  PSS {name}: {mib:.1f} MiB")
-    print(f"memory, all processes, main and widget windows shown: {sum(per.values()):.1f} MiB PSS")
+    for name, (pss, rss) in sorted(per.items()):
+        print(f"  {name}: PSS {pss:.1f} MiB, RSS {rss:.1f} MiB")
+    print(f"memory, all processes, main and widget windows shown: {sum(p for p, _ in per.values()):.1f} MiB PSS, "
+          f"{sum(r for _, r in per.values()):.1f} MiB RSS (PSS shares library pages with any other WebKit "
+          f"process running on the machine)")
     size = stripped_size()
     print(f"stripped executable: {size / 1048576:.2f} MiB ({size} bytes)")
 
