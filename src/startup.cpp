@@ -145,7 +145,11 @@ int run(int argc, char** argv) {
   // 6. The next copy may build (and find this one) from here on.
   lock->release();
   // 7. The event loop, with the shell's default handling of its run events.
-  return platform::runShell(**built);
+  int code = platform::runShell(**built);
+  // The shell is not torn down: workers may still wait on a transfer or on the ended loop, and
+  // the process ends here anyway.
+  (void)built->release();
+  return code;
 }
 
 }  // namespace tovimar

@@ -220,6 +220,30 @@ def test_tray_sleep_reaches_the_page_and_quit_ends_with_zero(box):
     assert program.wait(30) == 0
 
 
+def test_quit_ends_the_program_while_a_request_hangs(box):
+    import socket
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(4)  # accepts connections and never answers
+    session = box.session()
+    try:
+        pid = program_pid(session.driver.pid)
+        session.switch_to_page("desktop.html")
+        session.execute(
+            "const ipc = window.__TOVIMAR_IPC__;"
+            "ipc.invoke('plugin:http|fetch', {clientConfig: {method: 'GET', url: arguments[0], headers: []}})"
+            ".then(rid => ipc.invoke('plugin:http|fetch_send', {rid}));",
+            f"http://127.0.0.1:{silent.getsockname()[1]}/never")
+        connection, _ = silent.accept()  # the request is in flight on a worker
+        click_tray(pid, "Quit")
+        wait_for(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z",
+                 what="the program to end")
+        connection.close()
+    finally:
+        session.close()
+        silent.close()
+
+
 def lock_waiters(pid):
     with open("/proc/locks") as f:
         return any(line.split()[1:2] == ["->"] and str(pid) in line.split() for line in f)
