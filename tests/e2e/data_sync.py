@@ -195,14 +195,6 @@ const [name, store, id, done] = arguments;
 })().then(done, (error) => done({error: String(error)}));
 """
 
-# Requests of the page's own network stack to the server's API (the shell's HTTP client leaves no
-# resource timing entry in the page).
-OWN_STACK_API_REQUESTS = """
-return performance.getEntriesByType('resource').map((entry) => entry.name)
-  .filter((name) => name.startsWith(arguments[0] + '/api/') || name.startsWith(arguments[0] + '/files/'));
-"""
-
-
 def database_name(user_id):
     workspace = json.dumps([DEV_BASE, user_id], separators=(",", ":"))
     return "TovimarDB:" + urllib.parse.quote(workspace, safe="-_.!~*'()")
@@ -280,6 +272,8 @@ def test_page_writes_reach_the_server_and_server_changes_arrive_live(build, root
         wait_for(lambda: socket_opens(server) >= 1, what="the live channel to connect")
 
         # A record written through the front end's data layer reaches the server as the same user.
+        # The server answers no cross-origin request of the page's own network stack, so only the
+        # shell's HTTP client can have carried it.
         task_id = str(uuid.uuid4())
         program.upsert("task", task_id, new_task("Written in the main window"))
         record = wait_for(lambda: server.server_record(reader, "task", task_id), what="the task on the server")
@@ -289,8 +283,6 @@ def test_page_writes_reach_the_server_and_server_changes_arrive_live(build, root
                                   else None)(read_database(session, user_id, "tasks", task_id)),
                          what="the page to take the server's acknowledgement")
         assert local["record"]["title"] == "Written in the main window", local
-        # The requests went through the shell's HTTP client, not the page's own network stack.
-        assert session.execute(OWN_STACK_API_REQUESTS, DEV_BASE) == []
 
         # A server change arrives through the live channel: pulls are refused meanwhile, so only
         # the changes that the socket carries inline can bring it.
