@@ -294,7 +294,11 @@ void GtkShell::handleMessage(GtkWebWindow& from, const Json& message,
   }
   std::string command = message["cmd"].get<std::string>();
   Json args = message.contains("args") ? message["args"] : Json::object();
-  bool local = from.isLocalPage();
+  // Only the top frame's page holds the document's token; a message without it (from another
+  // frame, or from a page the IPC object was not put into) is answered as from a foreign origin.
+  bool fromPage = !from.ipcToken().empty() && message.contains("token") && message["token"].is_string() &&
+                  message["token"].get<std::string>() == from.ipcToken();
+  bool local = fromPage && from.isLocalPage();
   if (command.rfind("plugin:", 0) == 0) {
     builtin(from, local, command, args, std::move(responder));
     return;

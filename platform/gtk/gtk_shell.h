@@ -108,6 +108,8 @@ class GtkWebWindow final : public Window {
   bool isLocalPage() const;
   Status startDragging();
   void destroy();
+  // The token of the current document's IPC object (empty until a page commits).
+  const std::string& ipcToken() const { return ipcToken_; }
 
  private:
   void dispatch(WindowEvent& event);
@@ -134,6 +136,8 @@ class GtkWebWindow final : public Window {
   GdkEventButton lastPress_{};
   bool havePress_ = false;
   bool destroyed_ = false;
+  std::string ipcToken_;
+  void sendIpcToken();
 };
 
 }  // namespace tovimar::platform

@@ -193,10 +193,22 @@ void GtkWebWindow::onDestroy(GtkWidget*, gpointer self) {
   w->shell_.windowGone(w->label_);
 }
 
+void GtkWebWindow::sendIpcToken() {
+  (void)callPageFunction("const ipc = window.__TOVIMAR_IPC__; return ipc ? ipc.adoptToken(token) : false;",
+                         Json{{"token", ipcToken_}});
+}
+
 void GtkWebWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent load, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   if (load == WEBKIT_LOAD_STARTED) w->shell_.pageReloaded(w->label_);
+  if (load == WEBKIT_LOAD_COMMITTED) {
+    // A new document: a new token, handed to the top frame only (twice, in case the first call
+    // reached the document being replaced; the page adopts the first it gets).
+    w->ipcToken_ = randomNonce();
+    w->sendIpcToken();
+  }
   if (load != WEBKIT_LOAD_FINISHED) return;
+  w->sendIpcToken();
   WindowEvent event{WindowEventKind::PageLoaded};
   w->dispatch(event);
 }

@@ -8,6 +8,26 @@
   var channel = handlers && handlers.tovimar;
   var callbacks = new Map();
   var nextCallback = 1;
+  // The shell hands this document a token that only the top frame's page can hold; every
+  // message carries it, so that no other frame can speak for the page.
+  var token = null;
+  var waiting = [];
+
+  function adoptToken(value) {
+    if (token !== null || typeof value !== 'string' || value === '') return false;
+    token = value;
+    waiting.splice(0).forEach(function (go) {
+      go();
+    });
+    return true;
+  }
+
+  function tokenReady() {
+    if (token !== null) return Promise.resolve();
+    return new Promise(function (resolve) {
+      waiting.push(resolve);
+    });
+  }
 
   function transformCallback(fn, once) {
     if (typeof fn !== 'function') throw new TypeError('callback must be a function');
@@ -35,7 +55,12 @@
       args: args === undefined || args === null ? {} : args,
       options: options === undefined || options === null ? {} : options,
     };
-    return channel.postMessage(message).then(
+    return tokenReady()
+      .then(function () {
+        message.token = token;
+        return channel.postMessage(message);
+      })
+      .then(
       function (answer) {
         // Answers travel as JSON text so that objects keep the shell's key order.
         return typeof answer === 'string' ? JSON.parse(answer) : null;
@@ -52,6 +77,7 @@
       transformCallback: transformCallback,
       unregisterCallback: unregisterCallback,
       runCallback: runCallback,
+      adoptToken: adoptToken,
     }),
     writable: false,
     enumerable: false,

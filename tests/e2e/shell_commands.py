@@ -115,6 +115,15 @@ def test_commands_answer_exactly(session, env):
     ]
     for command, args, answer, error in table:
         expect(session, command, args, answer, error)
+    # A message that does not come through the page's IPC object (as one from another frame would)
+    # carries no document token and is refused like one from a foreign origin.
+    for message in ({"cmd": "get_widget_pinned", "args": {}}, {"cmd": "get_widget_pinned", "args": {}, "token": "x"},
+                    {"cmd": "plugin:event|listen", "args": {"event": "e", "handler": 1}}):
+        got = session.execute_async(
+            "const [message, done] = arguments;"
+            "window.webkit.messageHandlers.tovimar.postMessage(message).then(v => done({ok: v}), e => done({error: e.message}));",
+            message)
+        assert got == {"error": f"Command {message['cmd']} not allowed by ACL"}, got
 
 
 def test_launch_at_login_writes_an_autostart_entry(session, env):
