@@ -153,7 +153,8 @@ const b = window.__bench;
     if (await b.pending() === 0) {
       const pushes = b.log.filter((r) => r.path === '/api/v1/sync/push');
       return {ms: performance.now() - t0, pushes: pushes.length,
-              refused: pushes.filter((r) => r.status !== 200).length};
+              refused: pushes.filter((r) => r.status !== 200).length,
+              requestMs: pushes.reduce((sum, r) => sum + ((r.end === undefined ? r.head : r.end) - r.start), 0)};
     }
     await b.sleep(2);
   }
@@ -354,8 +355,9 @@ def bench_drain(build, work, runs=3):
                 got = checked(program.session.execute_async(DRAIN, DEV_BASE), "draining")
                 pushes = [line for line in server.log_lines()[before:] if line.startswith("POST /api/v1/sync/push 200")]
                 print(f"  {label}, run {run + 1}: drained in {got['ms']:7.1f} ms with {got['pushes']} push requests "
-                      f"({got['refused']} refused; the server's own time {server_ms(pushes, 'POST /api/v1/sync/push')} ms); "
-                      f"queueing the edits took {queued['ms']:.0f} ms", flush=True)
+                      f"({got['refused']} refused), {got['requestMs']:.0f} ms of it in the requests (the server's own "
+                      f"time {server_ms(pushes, 'POST /api/v1/sync/push')} ms); queueing the edits took "
+                      f"{queued['ms']:.0f} ms", flush=True)
                 times.append(got["ms"])
             print(f"  {label}: {figures(times)}", flush=True)
             results[label] = times
