@@ -30,6 +30,31 @@ def wait_for(condition, timeout=20.0, interval=0.05, what="condition"):
     raise TimeoutError(f"timed out waiting for {what}" + (f": {last_error}" if last_error else ""))
 
 
+def children_of(parent):
+    """Pids of the live processes whose parent is parent."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == parent and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def process_alive(pid):
+    """True while pid runs (a zombie counts as ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 class WebDriverError(Exception):
     pass
 
@@ -109,6 +134,9 @@ class Session:
         return self.execute_async(script, command, args if args is not None else {})
 
     def close(self):
+        # The program is the driver's child; it must be gone before the next copy starts, or
+        # that copy would hand over to it instead of starting.
+        programs = children_of(self.driver.pid)
         try:
             self._raw("DELETE", f"/session/{self.id}")
         except Exception:
@@ -118,3 +146,12 @@ class Session:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        for pid in programs:
+            try:
+                wait_for(lambda: not process_alive(pid), timeout=10, what=f"process {pid} to end")
+            except TimeoutError:
+                try:
+                    os.kill(pid, 9)
+                except ProcessLookupError:
+                    pass
+                wait_for(lambda: not process_alive(pid), timeout=10, what=f"process {pid} to be killed")

@@ -125,10 +125,14 @@ def tray_menu(pid):
 
 
 def click_tray(pid, label):
-    items, menu = tray_menu(pid)
-    ids = dict(items)
-    menu.Event(ids[label], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
-               dbus_interface="com.canonical.dbusmenu")
+    # The menu is rebuilt, with new item ids, whenever the page reports its locale; an id read
+    # just before such a rebuild is refused, so read the menu again and retry.
+    def click():
+        items, menu = tray_menu(pid)
+        menu.Event(dict(items)[label], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+        return True
+    wait_for(click, timeout=10, what=f"a click on the tray item {label!r}")
 
 
 def invoke_ok(session, command, args=None):
@@ -198,11 +202,19 @@ def test_tray_sleep_reaches_the_page_and_quit_ends_with_zero(box):
         # The page's own sleep relay is its last start-up step; its listener is the first one.
         wait_for(lambda: tray_menu(pid), what="the tray")
         session.execute("window.__sleeps = 0; window.addEventListener('tovimar:sleep-archive', () => window.__sleeps++);")
-        probe = session.execute_async(
-            "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__;"
-            "ipc.invoke('plugin:event|listen', {event: 'probe', target: {kind: 'Any'},"
-            " handler: ipc.transformCallback(() => {})}).then(done);")
-        assert probe >= 2, "the page subscribed to the sleep item before the probe"
+        # The page subscribes as its last start-up step; a click before that reaches nobody.
+        # Click until the relay answers, then count what exactly one more click raises.
+        for _ in range(20):
+            click_tray(pid, "Toggle Sleep Mode")
+            try:
+                wait_for(lambda: session.execute("return window.__sleeps") >= 1, timeout=3,
+                         what="the page's sleep relay")
+                break
+            except TimeoutError:
+                continue
+        else:
+            raise AssertionError("the tray's sleep item never reached the page")
+        session.execute("window.__sleeps = 0;")
         click_tray(pid, "Toggle Sleep Mode")
         wait_for(lambda: session.execute("return window.__sleeps") == 1, what="one sleep-archive event")
         main = window_titled(pid, MAIN_TITLES)
@@ -251,13 +263,16 @@ def lock_waiters(pid):
 
 def test_a_copy_killed_holding_the_startup_lock_does_not_block_the_next(box):
     # -o: only flock itself holds the lock, not the command it runs.
-    holder = subprocess.Popen(["flock", "-o", box.lock_file, "sleep", "600"], env=box.env)
+    # Its own process group, so that killing it also ends the sleep, which would otherwise
+    # outlive the test holding the runner's output open.
+    holder = subprocess.Popen(["flock", "-o", box.lock_file, "sleep", "600"], env=box.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     box.processes.append(holder)
     wait_for(lambda: os.path.exists(box.lock_file), what="the held lock")
     program = box.start()
     wait_for(lambda: lock_waiters(program.pid), what="the program waiting at the start-up lock")
     assert window_titled(program.pid, MAIN_TITLES) is None
-    holder.send_signal(signal.SIGKILL)
+    os.killpg(holder.pid, signal.SIGKILL)
     holder.wait()
     wait_for(lambda: window_titled(program.pid, MAIN_TITLES), what="the main window after the holder died")
     click_tray(program.pid, "Quit")
