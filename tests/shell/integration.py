@@ -16,7 +16,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from webdriver import Session, wait_for  # noqa: E402
+from webdriver import Session, children_of, wait_for  # noqa: E402
 
 import dbus  # noqa: E402
 
@@ -73,18 +73,13 @@ class Sandbox:
 def program_pid(driver_pid):
     """The program that WebKitWebDriver started."""
     def find():
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+        for pid in children_of(driver_pid):
             try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                with open(f"/proc/{entry}/comm") as f:
-                    comm = f.read().strip()
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == "tovimar":
+                        return pid
             except OSError:
                 continue
-            if int(fields[1]) == driver_pid and comm == "tovimar":
-                return int(entry)
         return None
     return wait_for(find, what="the program's process")
 
