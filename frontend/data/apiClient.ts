@@ -1,6 +1,7 @@
 // The one HTTP client of the front end: server address, session tokens, token refresh shared
 // across windows, revocation, and the wire mapping of records.
 
+import { shellIpc } from '../desktop/shellIpc';
 import { translate } from '../i18n';
 import { platform } from './platform';
 
@@ -396,8 +397,7 @@ export class ApiClient {
   }
 
   isNative(): boolean {
-    const ipc = (globalThis as { __TOVIMAR_IPC__?: { invoke?: unknown } }).__TOVIMAR_IPC__;
-    return typeof ipc?.invoke === 'function';
+    return shellIpc() !== null;
   }
 
   request<T = unknown>(path: string, options: ApiRequestOptions = {}): Promise<T> {

@@ -9,11 +9,12 @@
 // A refusal (an address outside the window's HTTP scope) or a connection failure rejects with
 // the shell's error text. The shell's connect time-out is the request time-out, 15 s.
 
+import { shellIpc, type ShellIpc as PageShellIpc } from '../desktop/shellIpc';
 import { api, withTimeout } from './apiClient';
 
-export interface ShellIpc {
-  invoke(command: string, args?: Record<string, unknown>, options?: Record<string, unknown>): Promise<unknown>;
-}
+/** What request routing needs of the shell's IPC object. */
+export type ShellIpc = Pick<PageShellIpc, 'invoke'>;
+
 
 interface ShellHttpHead {
   status: number;
@@ -120,13 +121,8 @@ export async function shellFetch(ipc: ShellIpc, request: Request, callerSignal: 
   });
 }
 
-function findIpc(): ShellIpc | null {
-  const ipc = (globalThis as { __TOVIMAR_IPC__?: ShellIpc }).__TOVIMAR_IPC__;
-  return ipc && typeof ipc.invoke === 'function' ? ipc : null;
-}
-
 /** Replaces the global fetch by the router; returns a function that puts the page's fetch back. */
-export function installNativeFetch(ipc: ShellIpc | null = findIpc()): () => void {
+export function installNativeFetch(ipc: ShellIpc | null = shellIpc()): () => void {
   const pageFetch = globalThis.fetch.bind(globalThis);
   if (!ipc) return () => undefined;
   const router = (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {

@@ -1,6 +1,8 @@
 // The page's way to the desktop shell: whether the page runs in it, command invocation, the
 // page's event-listen function, and one wrapper per command and per event.
 
+import { shellIpc } from './shellIpc';
+
 export interface ShellEvent<T> {
   event: string;
   id: number;
@@ -10,10 +12,6 @@ export interface ShellEvent<T> {
 export type ShellEventHandler<T> = (event: ShellEvent<T>) => void;
 export type UnlistenFn = () => void | Promise<void>;
 export type ShellListenFunction = <T>(event: string, handler: ShellEventHandler<T>) => Promise<UnlistenFn>;
-
-interface ShellIpc {
-  invoke(command: string, args?: Record<string, unknown>, options?: Record<string, unknown>): Promise<unknown>;
-}
 
 export interface MainWindowState {
   minimized: boolean;
@@ -63,11 +61,6 @@ export interface TaskReminderAction {
 }
 
 export const sleepArchiveEvent = 'tovimar:sleep-archive';
-
-function shellIpc(): ShellIpc | null {
-  const ipc = (globalThis as { __TOVIMAR_IPC__?: Partial<ShellIpc> }).__TOVIMAR_IPC__;
-  return ipc && typeof ipc.invoke === 'function' ? (ipc as ShellIpc) : null;
-}
 
 /** True when the page's IPC object exists and offers invoke (always, inside the shell). */
 export function isDesktopShell(): boolean {

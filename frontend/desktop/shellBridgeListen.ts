@@ -2,6 +2,7 @@
 // handler in the IPC object's callback registry and subscribes through the shell's built-in
 // event operations.
 
+import { shellIpc, type ShellIpc } from './shellIpc';
 import type { ShellEventHandler, UnlistenFn } from './shellBridge';
 
 export type ShellEventTarget = { kind: 'Any' } | { kind: 'Window'; label: string };
@@ -10,15 +11,9 @@ export interface ListenOptions {
   target?: string | ShellEventTarget;
 }
 
-interface ShellIpcRegistry {
-  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  transformCallback(fn: (data: unknown) => void, once?: boolean): number;
-  unregisterCallback(id: number): void;
-}
-
-function registry(): ShellIpcRegistry {
-  const ipc = (globalThis as { __TOVIMAR_IPC__?: ShellIpcRegistry }).__TOVIMAR_IPC__;
-  if (!ipc || typeof ipc.invoke !== 'function' || typeof ipc.transformCallback !== 'function') {
+function registry(): ShellIpc {
+  const ipc = shellIpc();
+  if (!ipc || typeof ipc.transformCallback !== 'function') {
     throw new Error('The desktop shell is not reachable from this page');
   }
   return ipc;
