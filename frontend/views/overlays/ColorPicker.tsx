@@ -5,7 +5,8 @@ import { Check, Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../i18n';
-import { DEFAULT_PICK_COLOR, isHexColor, safeColor } from '../common/colors';
+import { DEFAULT_PICK_COLOR, isHexColor } from '../common/colors';
+import { normalizeHex } from '../workspace/colors';
 import { isCustomColor, namedPalettes, placePopover, quickColors, readRecentColors, rememberRecentColor } from './recentColors';
 
 export interface ColorPickerProps {
@@ -49,7 +50,7 @@ export function ColorPicker({ value, onChange, label }: ColorPickerProps) {
   });
   const lower = value.toLowerCase();
   const isQuick = quickColors.some((c) => c.toLowerCase() === lower);
-  const current = safeColor(value, DEFAULT_PICK_COLOR);
+  const current = normalizeHex(value, DEFAULT_PICK_COLOR);
 
   const close = useCallback(() => {
     setOpen(false);
@@ -149,7 +150,7 @@ export function ColorPicker({ value, onChange, label }: ColorPickerProps) {
                   />
                 </label>
                 {customRow.map((color) => (
-                  <Swatch key={color} color={safeColor(color, DEFAULT_PICK_COLOR)} size={24} selected={color.toLowerCase() === lower} onPick={onChange} />
+                  <Swatch key={color} color={normalizeHex(color, DEFAULT_PICK_COLOR)} size={24} selected={color.toLowerCase() === lower} onPick={onChange} />
                 ))}
               </div>
             </div>,

@@ -2,7 +2,8 @@
 
 import { useState, type FormEvent } from 'react';
 import { useI18n, type MessageKey } from '../../i18n';
-import { DEFAULT_PICK_COLOR, safeColor } from '../common/colors';
+import { DEFAULT_PICK_COLOR } from '../common/colors';
+import { normalizeHex } from '../workspace/colors';
 import { ColorPicker } from './ColorPicker';
 import { SheetDialog } from './SheetDialog';
 
@@ -31,7 +32,7 @@ export function NameColorSheet(props: NameColorSheetProps) {
 function NameColorForm({ title, initialName, initialColor, placeholder, nameLabel, colorLabel, clean, onSave, onClose }: NameColorSheetProps) {
   const { t } = useI18n();
   const [name, setName] = useState(initialName);
-  const [color, setColor] = useState(() => safeColor(initialColor, DEFAULT_PICK_COLOR));
+  const [color, setColor] = useState(() => normalizeHex(initialColor, DEFAULT_PICK_COLOR));
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const cleaned = clean(name);

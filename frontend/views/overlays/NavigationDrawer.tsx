@@ -4,7 +4,7 @@ import { AnimatePresence, motion, useReducedMotion } from 'framer-motion';
 import { Plus, Settings2, type LucideIcon } from 'lucide-react';
 import { useI18n } from '../../i18n';
 import { Avatar } from '../common/Avatar';
-import { NO_TAG_COLOR, safeColor } from '../common/colors';
+import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { useBackdropDismiss } from './useBackdropDismiss';
 
 export interface DrawerSmartItem {
@@ -108,7 +108,7 @@ export function NavigationDrawer(props: NavigationDrawerProps) {
         {props.tags.length === 0 ? <p className="px-3 py-2 text-xs text-(--text-muted)">{t('views.nav.noTags')}</p> : null}
         {props.tags.map((tag) => (
           <Row key={tag.id} active={props.activeTagLabel === tag.label} onClick={() => choose(`tag:${tag.label}`)}>
-            <span className="h-2.5 w-2.5 rounded-full" style={{ backgroundColor: safeColor(tag.color, NO_TAG_COLOR) }} aria-hidden="true" />
+            <span className="h-2.5 w-2.5 rounded-full" style={{ backgroundColor: normalizeHex(tag.color, TAG_CHIP_FALLBACK) }} aria-hidden="true" />
             <span className="truncate">{tag.label.replace(/^#/, '')}</span>
             <Count value={tag.count} />
           </Row>

@@ -25,7 +25,10 @@ import {
 import { useI18n } from '../../i18n';
 import { resizeAvatar } from '../../settings/avatar';
 import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationPrefs';
-import { safeColor } from '../common/colors';
+import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
+import { useResolvedTheme } from '../../theme/appearanceStore';
+import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
+import { useWorkspace } from '../workspace/useWorkspace';
 import { NavigationDrawer } from '../overlays/NavigationDrawer';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
@@ -34,17 +37,14 @@ import { OptionalSlot, RoutePage } from './pages';
 import { ProfilePopover } from './ProfilePopover';
 import { Rail } from './Rail';
 import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
-import { useShellWorkspace } from './shellWorkspace';
 import { useSidebarEditing } from './SidebarEditing';
 import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
 import { useAnnouncements } from './useAnnouncements';
 import { useAvatar, writeLocalAvatar } from './useAvatar';
-import { useIsDark } from './useIsDark';
 import { useSyncStatusLabel } from './useSyncStatusLabel';
 import { useViewportMode } from './useViewportMode';
 
 const NOW_TICK_MS = 30_000;
-const LIST_FALLBACK_COLOR = '#5E8BC7';
 
 function useNow(): Date {
   const [now, setNow] = useState(() => new Date());
@@ -145,12 +145,13 @@ export function AppShell() {
   const isMobile = viewport === 'mobile';
   const prefs = usePreferences() as unknown as Record<string, unknown>;
   const nav = useNavigationPrefsOf(prefs);
-  const workspace = useShellWorkspace(now);
+  const workspace = useWorkspace(now);
+  const focusSessions = useEntityRecords('focusSession');
   const { setNotice, report } = workspace;
   const profile = useEntityRecords('userProfile')[0];
   const announcements = useAnnouncements();
   const syncLabel = useSyncStatusLabel(userId);
-  const isDark = useIsDark();
+  const isDark = useResolvedTheme() === 'dark';
 
   const [activeListId, setActiveListId] = useState('today');
   const [listsPanelOpen, setListsPanelOpen] = useState(true);
@@ -219,8 +220,8 @@ export function AppShell() {
   const tagOrder = useMemo(() => tagOrderInForce(prefs.tagOrder, userId), [prefs.tagOrder, userId]);
   const tagItems = useMemo(() => buildTagItems(workspace.tags, counts.tags, tagOrder), [workspace.tags, counts.tags, tagOrder]);
   const lists = useMemo(
-    () => workspace.projects.map((list) => ({ id: list.id, name: list.name, color: safeColor(list.colorHex, LIST_FALLBACK_COLOR), count: counts.lists.get(list.id) ?? 0 })),
-    [workspace.projects, counts.lists],
+    () => workspace.customLists.map((list) => ({ id: list.id, name: list.name, color: normalizeHex(list.color, LIST_FALLBACK_COLOR), count: counts.lists.get(list.id) ?? 0 })),
+    [workspace.customLists, counts.lists],
   );
   const smartEntries: SmartEntry[] = [
     { id: 'today', label: t('app.lists.today'), icon: smartIcons.today, count: counts.today },
@@ -297,7 +298,7 @@ export function AppShell() {
       backToPrevious: mobileNav?.page === 'settings' ? () => window.history.back() : undefined,
     },
   };
-  const focusRunning = activeFocusSession(workspace.focusSessions, userId)?.status === 'running';
+  const focusRunning = activeFocusSession(focusSessions, userId)?.status === 'running';
   const moreOpen = isMobile && mobileNav?.page === 'more';
   const pinned = pinnedNavItems(nav);
 
@@ -334,7 +335,11 @@ export function AppShell() {
   return (
     <div className="flex h-[100dvh] flex-col overflow-hidden bg-(--canvas) text-(--text-primary)" data-testid="app-shell">
       {skipToContent}
-      {announcements.length > 0 ? <AnnouncementsSlot announcements={announcements} /> : null}
+      {announcements.length > 0 ? (
+        <div className="px-3 pt-2">
+          <AnnouncementBanner announcements={announcements} />
+        </div>
+      ) : null}
       <OptionalSlot name="UpdateBanner" />
       {isMobile ? (
         <>
@@ -456,10 +461,6 @@ export function AppShell() {
       <OptionalSlot name="VersionHint" />
     </div>
   );
-}
-
-function AnnouncementsSlot({ announcements }: { announcements: readonly { id: string }[] }) {
-  return <OptionalSlot name="AnnouncementBanner" props={{ announcements }} />;
 }
 
 export default AppShell;

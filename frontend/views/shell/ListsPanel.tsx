@@ -6,7 +6,7 @@ import { Archive, CalendarDays, CalendarRange, Ellipsis, Funnel, Inbox, Moon, Pl
 import type { ReactNode } from 'react';
 import { lunarDateLabel } from '../../domain/lunar';
 import { formatDate, useI18n } from '../../i18n';
-import { NO_TAG_COLOR, safeColor } from '../common/colors';
+import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { spring } from '../overlays/SheetDialog';
 import type { SidebarEditing } from './SidebarEditing';
 import type { Greeting } from './greeting';
@@ -170,7 +170,7 @@ export function ListsPanel(props: ListsPanelProps) {
                     active={listsActive && activeListId === `tag:${tag.label}`}
                     label={name}
                     count={tag.count}
-                    lead={<Dot color={safeColor(tag.color, NO_TAG_COLOR)} />}
+                    lead={<Dot color={normalizeHex(tag.color, TAG_CHIP_FALLBACK)} />}
                     onSelect={() => props.onSelectList(`tag:${tag.label}`)}
                     manageLabel={t('app.tags.manage', { name })}
                     extra={{ onManage: editing.onManage('tag', tag.id) }}

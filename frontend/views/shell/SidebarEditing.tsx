@@ -8,7 +8,7 @@ import { ItemMenu } from '../common/ItemMenu';
 import { ConfirmSheet } from '../overlays/ConfirmSheet';
 import { ListEditorSheet } from '../overlays/ListEditorSheet';
 import { TagEditorSheet } from '../overlays/TagEditorSheet';
-import type { ShellWorkspace } from './shellWorkspace';
+import type { Workspace } from '../workspace/useWorkspace';
 import { clampMenu, moveId, writeLocalTagOrder, type TagItem } from './sidebarModel';
 
 export type DragKind = 'project' | 'tag';
@@ -28,7 +28,7 @@ interface MenuState {
 }
 
 export interface SidebarEditingOptions {
-  workspace: ShellWorkspace;
+  workspace: Workspace;
   userId: string;
   tagItems: readonly TagItem[];
   activeListId: string;

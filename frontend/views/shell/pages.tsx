@@ -19,7 +19,6 @@ const modules: Record<string, Loader> = import.meta.glob<Record<string, unknown>
   '../../settings/SettingsPage.tsx',
   '../../desktop/UpdateBanner.tsx',
   '../../desktop/VersionHint.tsx',
-  '../../settings/AnnouncementBanner.tsx',
 ]);
 
 /** Route -> module and export name. */
@@ -44,11 +43,10 @@ const pageComponents = new Map<string, LazyExoticComponent<AnyComponent> | null>
   Object.values(pageTable).map(({ module, name }) => [`${module}#${name}`, optionalComponent(module, name)]),
 );
 
-export type SlotName = 'UpdateBanner' | 'VersionHint' | 'AnnouncementBanner';
+export type SlotName = 'UpdateBanner' | 'VersionHint';
 const slotModules: Readonly<Record<SlotName, string>> = {
   UpdateBanner: '../../desktop/UpdateBanner.tsx',
   VersionHint: '../../desktop/VersionHint.tsx',
-  AnnouncementBanner: '../../settings/AnnouncementBanner.tsx',
 };
 const slotComponents = new Map<SlotName, LazyExoticComponent<AnyComponent> | null>(
   (Object.keys(slotModules) as SlotName[]).map((name) => [name, optionalComponent(slotModules[name], name)]),

@@ -126,10 +126,6 @@ export function tagItems(tags: readonly TagRecord[], counts: ReadonlyMap<string,
   return orderByIds(items, order);
 }
 
-/** Lists in ascending sort order. */
-export function sortedLists(lists: readonly ProjectRecord[]): ProjectRecord[] {
-  return [...lists].sort((a, b) => (a.sortOrder ?? 0) - (b.sortOrder ?? 0));
-}
 
 /** A menu's position at (x, y), kept inside the window. */
 export function clampMenu(x: number, y: number, width: number, height: number): { x: number; y: number } {

@@ -2,14 +2,9 @@
 
 import { useEffect, useState } from 'react';
 import { api } from '../../data/apiClient';
+import type { Announcement } from '../../settings/signInApi';
 
-export interface Announcement {
-  id: string;
-  title: string;
-  message?: string;
-  level: string;
-  dismissible: boolean;
-}
+export type { Announcement };
 
 /** The answer when it is an array of objects that each carry a text id; otherwise nothing. */
 export function readAnnouncements(answer: unknown): Announcement[] {
