@@ -58,7 +58,7 @@ describe('sidebarCounts', () => {
     view({ dueDate: today, completed: true, status: 'completed', tags: ['#Work'] }),
     view({ dueDate: today, status: 'abandoned', listId: 'l1', priority: 'high' }),
   ];
-  const counts = sidebarCounts(tasks, [record({ priority: 3 }), record({ priority: 3, status: 'completed' })], [{ id: 'f1', query: { priority: 3 } } as SmartFilterRecord], today);
+  const counts = sidebarCounts(tasks, [record({ priority: 3 }), record({ priority: 3, status: 'completed' })], [{ id: 'f1', query: { priority: 3 } } as unknown as SmartFilterRecord], today);
 
   it('counts open tasks per smart list', () => {
     expect({ today: counts.today, next7: counts.next7, inbox: counts.inbox, filter: counts.filter, abandoned: counts.abandoned }).toEqual({
