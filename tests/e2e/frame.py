@@ -100,8 +100,19 @@ return true;""", group, name, onto)
         assert ok, f"{name} or {onto} is not in {group}"
 
     def shot(self, folder, name):
-        with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(base64.b64decode(self.session.call("GET", "/screenshot")))
+        # WebKit's snapshot waits for the next rendering update, which an idle page never asks
+        # for: a tiny element keeps frames coming while the picture is taken.
+        self.session.execute("""
+const tick = document.createElement('div');
+tick.id = 'shot-tick';
+tick.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
+tick.animate([{transform: 'translateX(0)'}, {transform: 'translateX(1px)'}], {duration: 200, iterations: Infinity});
+document.body.appendChild(tick);""")
+        try:
+            with open(os.path.join(folder, name + ".png"), "wb") as f:
+                f.write(base64.b64decode(self.session.call("GET", "/screenshot")))
+        finally:
+            self.session.execute("document.getElementById('shot-tick')?.remove()")
 
 
 def server_records(server, token, entity_type):
