@@ -18,6 +18,8 @@ async function startApplication(): Promise<void> {
   // What only a signed-in window needs loads after the first screen is up: the views' data
   // access (which applies the synced appearance) and the session listener that claims the
   // caches for the signed-in user and starts synchronisation.
+  // A module of its own, so the application and the end-to-end tests share one instance of it.
+  await import('../domain/taskData');
   const { installAccountAppearance } = await import('../theme/accountAppearance');
   installAccountAppearance();
   const { installSessionHandler } = await import('../data/sessionLifecycle');
