@@ -1,0 +1,227 @@
+// @vitest-environment node
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { Store } from './store';
+import { startTestServer, type TestServer, type TestUser } from './testing';
+
+const servers: TestServer[] = [];
+const dirs: string[] = [];
+afterEach(async () => {
+  for (const t of servers.splice(0)) await t.stop();
+  for (const dir of dirs.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
+
+async function server(): Promise<TestServer> {
+  const t = await startTestServer();
+  servers.push(t);
+  return t;
+}
+
+let counter = 0;
+function taskMutation(id: string, title: string) {
+  counter += 1;
+  return { client_mutation_id: `s-${counter}`, entity_type: 'task', entity_id: id, op: 'upsert', base_version: null, payload: { title }, created_at: '2026-12-01T08:00:00.000Z' };
+}
+
+async function addTasks(t: TestServer, user: TestUser, ids: string[]): Promise<void> {
+  const answer = await t.call('POST', '/api/v1/sync/push', { token: user.access, json: { mutations: ids.map((id) => taskMutation(id, `Task ${id}`)) } });
+  expect(answer.body.results.map((r: { status: string }) => r.status)).toEqual(ids.map(() => 'applied'));
+}
+
+async function taskIds(t: TestServer, user: TestUser): Promise<string[]> {
+  const { body } = await t.call('GET', '/api/v1/sync/snapshot', { token: user.access });
+  return body.entities.tasks.map((r: { id: string }) => r.id).sort();
+}
+
+const file = (t: TestServer, name: string) => join(t.dataDir, name);
+
+/** Cuts a file's last line in half, as a power cut in the middle of its write would. */
+function cutLastLine(path: string): void {
+  const text = readFileSync(path, 'utf8');
+  const lastStart = text.lastIndexOf('\n', text.length - 2) + 1;
+  truncateSync(path, Buffer.byteLength(text.slice(0, lastStart + Math.floor((text.length - lastStart) / 2))));
+}
+
+describe('journal', () => {
+  it('starts again after a journal whose last line was cut, with everything before it, and goes on from there', async () => {
+    const t = await server();
+    const a = await t.user('alice');
+    await addTasks(t, a, ['t1', 't2']);
+    await addTasks(t, a, ['t3']);
+    await t.server.close();
+    cutLastLine(file(t, 'journal.log'));
+
+    await t.restart();
+    expect(await taskIds(t, a)).toEqual(['t1', 't2']);
+    expect(t.lines.join('\n')).toMatch(/journal\.log ends in a cut line \d+ .*the journal as it was is in journal\.log\.damaged-/);
+    expect(readdirSync(t.dataDir).some((name) => name.startsWith('journal.log.damaged-'))).toBe(true);
+
+    // The sequence goes on from the last change kept, and a later start finds the new change too.
+    const [next] = (await t.call('POST', '/api/v1/sync/push', { token: a.access, json: { mutations: [taskMutation('t4', 'after')] } })).body.results;
+    expect(next.change.seq).toBe(4);
+    await t.restart();
+    expect(await taskIds(t, a)).toEqual(['t1', 't2', 't4']);
+  });
+
+  it('loses nothing that was answered when the process is killed between two writes', async () => {
+    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-devserver-kill-'));
+    dirs.push(dataDir);
+    const child = spawn(process.execPath, ['node_modules/tsx/dist/cli.mjs', 'devserver/main.ts', '--data', dataDir, '--port', '0', '--test-control'], {
+      cwd: join(import.meta.dirname, '..'),
+    });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    const url = await new Promise<string>((resolve, reject) => {
+      let text = '';
+      child.stdout.on('data', (chunk: Buffer) => {
+        text += chunk.toString();
+        const match = /listening on (http:\S+)/.exec(text);
+        if (match) resolve(match[1] as string);
+      });
+      child.on('exit', () => reject(new Error(text)));
+    });
+    const post = async (path: string, json: unknown, token?: string) => {
+      const headers: Record<string, string> = { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) };
+      return (await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(json) })).json();
+    };
+    const { access_token: token } = await post('/__test__/users', { username: 'crash' });
+    const answered: string[] = [];
+    for (let i = 0; i < 20; i += 1) {
+      const id = `k${i}`;
+      const { results } = await post('/api/v1/sync/push', { mutations: [taskMutation(id, id)] }, token);
+      if (results[0].status === 'applied') answered.push(id);
+    }
+    child.kill('SIGKILL');
+    await exited;
+
+    const t = await startTestServer({ dataDir });
+    servers.push(t);
+    const user = (await t.call('POST', '/api/v1/auth/login', { json: { identifier: 'crash', password: 'password123' } })).body;
+    const { body } = await t.call('GET', '/api/v1/sync/snapshot', { token: user.access_token });
+    expect(body.entities.tasks.map((r: { id: string }) => r.id).sort()).toEqual([...answered].sort());
+    expect(body.last_seq).toBe(21);
+  }, 30_000);
+
+  it('folds the journal into a new snapshot once it grows past its size, and starts from that', () => {
+    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
+    dirs.push(dataDir);
+    const record = (i: number) => ({ id: `t${i}`, title: 'x'.repeat(100), version: 1 });
+    const store = new Store(dataDir, { journalLimit: 4096, notice: () => {} });
+    for (let i = 0; i < 200; i += 1) {
+      const r = record(i);
+      store.appendChange('u1', { entity_type: 'task', entity_id: r.id, op: 'upsert', payload: r, version: 1 }, r, 50);
+      store.save();
+    }
+    store.close();
+    // The journal holds at most the lines since the snapshot before the last one.
+    expect(statSync(join(dataDir, 'journal.log')).size).toBeLessThan(3 * 4096);
+    expect(existsSync(join(dataDir, 'state.prev.json'))).toBe(true);
+
+    const again = new Store(dataDir, { notice: () => {} });
+    const sync = again.userSync('u1');
+    expect([sync.seq, sync.logBase, sync.changes.length, sync.records.size]).toEqual([200, 150, 50, 200]);
+    expect(sync.changes[0]?.seq).toBe(151);
+    again.close();
+  });
+
+  it('leaves neither memory nor disk changed when a transaction fails half way, and removes files only once saved', () => {
+    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
+    dirs.push(dataDir);
+    const store = new Store(dataDir, { notice: () => {} });
+    const r1 = { id: 't1', version: 1 };
+    store.appendChange('u1', { entity_type: 'task', entity_id: 't1', op: 'upsert', payload: r1, version: 1 }, r1, 2);
+    store.rememberMutation('u1', 'm1', { entity_type: 'task', entity_id: 't1', op: 'upsert' });
+    store.save();
+    const before = JSON.stringify([...store.userSync('u1').records, store.userSync('u1').changes, [...store.userSync('u1').mutations], store.userSync('u1').seq]);
+    const journalSize = statSync(join(dataDir, 'journal.log')).size;
+    const victim = join(dataDir, 'files', 'bytes');
+    writeFileSync(victim, 'kept');
+
+    expect(() =>
+      store.transaction(() => {
+        for (const id of ['t1', 't2', 't3']) {
+          const r = { id, version: 2 };
+          store.appendChange('u1', { entity_type: 'task', entity_id: id, op: 'upsert', payload: r, version: 2 }, r, 2);
+          store.rememberMutation('u1', `m-${id}`, { entity_type: 'task', entity_id: id, op: 'upsert' });
+        }
+        store.aliasTag('u1', 'g2', 'g1');
+        store.whenSaved(() => unlinkSync(victim));
+        throw new Error('failed half way');
+      }),
+    ).toThrow('failed half way');
+
+    const sync = store.userSync('u1');
+    expect(JSON.stringify([...sync.records, sync.changes, [...sync.mutations], sync.seq])).toBe(before);
+    expect([sync.logBase, sync.tagAliases.size]).toEqual([0, 0]);
+    store.save();
+    expect(statSync(join(dataDir, 'journal.log')).size).toBe(journalSize);
+    expect(readFileSync(victim, 'utf8')).toBe('kept');
+    store.close();
+  });
+});
+
+describe('damaged files at start', () => {
+  /**
+   * Two starts and three writes: state.json holds alice and t1–t2, state.prev.json alice and t1,
+   * and the journal the lines after state.prev.json; t3 is only in the journal.
+   */
+  async function layered(): Promise<{ t: TestServer; a: TestUser }> {
+    const t = await server();
+    const a = await t.user('alice');
+    await addTasks(t, a, ['t1']);
+    await t.restart();
+    await addTasks(t, a, ['t2']);
+    await t.restart();
+    await addTasks(t, a, ['t3']);
+    await t.server.close();
+    expect(['state.json', 'state.prev.json', 'journal.log'].every((name) => existsSync(file(t, name)))).toBe(true);
+    return { t, a };
+  }
+
+  it.each([
+    ['state.json cut in half', (t: TestServer) => truncateSync(file(t, 'state.json'), Math.floor(statSync(file(t, 'state.json')).size / 2)), /state\.json cannot be read.*Starting from state\.prev\.json/s],
+    ['state.json emptied', (t: TestServer) => truncateSync(file(t, 'state.json'), 0), /state\.json cannot be read/],
+    ['state.json of the wrong shape', (t: TestServer) => writeFileSync(file(t, 'state.json'), '{"users": "nobody"}'), /state\.json cannot be read \(users is not a list\)/],
+    ['state.json gone between the two renames of a compaction', (t: TestServer) => unlinkSync(file(t, 'state.json')), /^$/],
+  ])('starts from the last good state when %s, losing nothing', async (_name, damage, message) => {
+    const { t, a } = await layered();
+    damage(t);
+    t.lines.length = 0;
+    await t.restart();
+    expect(await taskIds(t, a)).toEqual(['t1', 't2', 't3']);
+    expect(t.lines.filter((line) => !/^[A-Z]+ \//.test(line)).join('\n')).toMatch(message);
+    // What was set aside stays there for a look, and the next start is clean.
+    await t.restart();
+    expect(await taskIds(t, a)).toEqual(['t1', 't2', 't3']);
+  });
+
+  it('starts with no data, and says so, when the only state.json from before the journal is cut', async () => {
+    const t = await server();
+    await t.user('alice');
+    await t.restart();
+    await t.server.close();
+    // A data folder as the server left it before it kept a journal: one state file, nothing else.
+    unlinkSync(file(t, 'journal.log'));
+    truncateSync(file(t, 'state.json'), 20);
+    await t.restart();
+    expect(t.lines.join('\n')).toMatch(/state\.json cannot be read .* it is kept as state\.json\.damaged-.*Starting from the journal alone/s);
+    expect((await t.call('GET', '/api/v1/auth/config')).body.needs_setup).toBe(true);
+  });
+
+  it('keeps the lines before a damaged one in the middle of the journal', async () => {
+    const t = await server();
+    const a = await t.user('alice');
+    await addTasks(t, a, ['t1']);
+    await addTasks(t, a, ['t2']);
+    await addTasks(t, a, ['t3']);
+    await t.server.close();
+    const lines = readFileSync(file(t, 'journal.log'), 'utf8').split('\n');
+    lines[lines.length - 3] = '{"n": "garbled"}';
+    writeFileSync(file(t, 'journal.log'), lines.join('\n'));
+    await t.restart();
+    expect(await taskIds(t, a)).toEqual(['t1']);
+    expect(t.lines.join('\n')).toMatch(/journal\.log is damaged at line \d+/);
+  });
+});
