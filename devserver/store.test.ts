@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -123,6 +123,29 @@ describe('journal', () => {
     const sync = again.userSync('u1');
     expect([sync.seq, sync.logBase, sync.changes.length, sync.records.size]).toEqual([200, 150, 50, 200]);
     expect(sync.changes[0]?.seq).toBe(151);
+    again.close();
+  });
+
+  it('keeps a saved change when folding the journal fails afterwards, and folds it once that works again', () => {
+    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
+    dirs.push(dataDir);
+    const notices: string[] = [];
+    const store = new Store(dataDir, { journalLimit: 10, notice: (line) => notices.push(line) });
+    // Something in the way of the new snapshot's temporary file.
+    mkdirSync(join(dataDir, 'state.json.tmp'));
+    const r = { id: 't1', version: 1 };
+    store.transaction(() => store.appendChange('u1', { entity_type: 'task', entity_id: 't1', op: 'upsert', payload: r, version: 1 }, r, 10));
+    expect(store.userSync('u1').seq).toBe(1);
+    expect(notices.join('\n')).toMatch(/could not be folded into state\.json/);
+    expect(existsSync(join(dataDir, 'state.json'))).toBe(false);
+
+    rmSync(join(dataDir, 'state.json.tmp'), { recursive: true });
+    store.state.settings = { ...store.state.settings, pull_page_size: 7 };
+    store.save();
+    store.close();
+    expect(existsSync(join(dataDir, 'state.json'))).toBe(true);
+    const again = new Store(dataDir, { notice: () => {} });
+    expect([again.userSync('u1').seq, again.state.settings.pull_page_size]).toEqual([1, 7]);
     again.close();
   });
 

@@ -406,7 +406,15 @@ export class Store {
     this.journalBase = this.journalEnd;
     this.rememberWritten();
     this.journalFd = openSync(this.journalPath, 'a', 0o600);
-    if (replayed > 0 || fellBack || damage) this.compact();
+    if (replayed > 0 || fellBack || damage) this.tryCompact();
+  }
+
+  private tryCompact(): void {
+    try {
+      this.compact();
+    } catch (error) {
+      this.say(`the journal could not be folded into ${SNAPSHOT} (${describe(error)}); it goes on growing until that works.`);
+    }
   }
 
   /** The journal's complete lines; a cut or damaged line ends it (`damage` says where). */
@@ -503,13 +511,7 @@ export class Store {
         this.say(`a clean-up after saving failed: ${describe(error)}`);
       }
     }
-    if (this.journalEnd - this.journalBase > this.journalLimit) {
-      try {
-        this.compact();
-      } catch (error) {
-        this.say(`the journal could not be folded into ${SNAPSHOT} (${describe(error)}); it goes on growing until that works.`);
-      }
-    }
+    if (this.journalEnd - this.journalBase > this.journalLimit) this.tryCompact();
   }
 
   /**
