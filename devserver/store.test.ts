@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Store } from './store';
-import { startTestServer, type TestServer, type TestUser } from './testing';
+import { openSocket, startTestServer, type TestServer, type TestUser } from './testing';
 
 const servers: TestServer[] = [];
 const dirs: string[] = [];
@@ -38,6 +38,45 @@ async function taskIds(t: TestServer, user: TestUser): Promise<string[]> {
 
 const file = (t: TestServer, name: string) => join(t.dataDir, name);
 
+function newDataDir(): string {
+  const dir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
+  dirs.push(dir);
+  return dir;
+}
+
+async function signIn(t: TestServer, username: string): Promise<string> {
+  return (await t.call('POST', '/api/v1/auth/login', { json: { identifier: username, password: 'password123' } })).body.access_token;
+}
+
+/** The server as its own process (killed at the end), its files limited to `fileBlocks` × 512 bytes when given. */
+async function spawnServer(dataDir: string, fileBlocks?: number) {
+  const command = `${fileBlocks ? `ulimit -f ${fileBlocks}; ` : ''}exec "$0" node_modules/tsx/dist/cli.mjs devserver/main.ts --data "$1" --port 0 --test-control`;
+  const child = spawn('sh', ['-c', command, process.execPath, dataDir], { cwd: join(import.meta.dirname, '..') });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const url = await new Promise<string>((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      const match = /listening on (http:\S+)/.exec(text);
+      if (match) resolve(match[1] as string);
+    });
+    child.on('exit', () => reject(new Error(text)));
+  });
+  return {
+    url,
+    dataDir,
+    // eslint-disable-next-line @typescript-eslint/no-explicit-any
+    async post(path: string, json: unknown, token?: string): Promise<any> {
+      const headers: Record<string, string> = { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) };
+      return (await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(json) })).json();
+    },
+    async kill(): Promise<void> {
+      child.kill('SIGKILL');
+      await exited;
+    },
+  };
+}
+
 /** Cuts a file's last line in half, as a power cut in the middle of its write would. */
 function cutLastLine(path: string): void {
   const text = readFileSync(path, 'utf8');
@@ -67,46 +106,50 @@ describe('journal', () => {
   });
 
   it('loses nothing that was answered when the process is killed between two writes', async () => {
-    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-devserver-kill-'));
-    dirs.push(dataDir);
-    const child = spawn(process.execPath, ['node_modules/tsx/dist/cli.mjs', 'devserver/main.ts', '--data', dataDir, '--port', '0', '--test-control'], {
-      cwd: join(import.meta.dirname, '..'),
-    });
-    const exited = new Promise((resolve) => child.on('exit', resolve));
-    const url = await new Promise<string>((resolve, reject) => {
-      let text = '';
-      child.stdout.on('data', (chunk: Buffer) => {
-        text += chunk.toString();
-        const match = /listening on (http:\S+)/.exec(text);
-        if (match) resolve(match[1] as string);
-      });
-      child.on('exit', () => reject(new Error(text)));
-    });
-    const post = async (path: string, json: unknown, token?: string) => {
-      const headers: Record<string, string> = { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) };
-      return (await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(json) })).json();
-    };
-    const { access_token: token } = await post('/__test__/users', { username: 'crash' });
+    const child = await spawnServer(newDataDir());
+    const { access_token: token } = await child.post('/__test__/users', { username: 'crash' });
     const answered: string[] = [];
     for (let i = 0; i < 20; i += 1) {
       const id = `k${i}`;
-      const { results } = await post('/api/v1/sync/push', { mutations: [taskMutation(id, id)] }, token);
+      const { results } = await child.post('/api/v1/sync/push', { mutations: [taskMutation(id, id)] }, token);
       if (results[0].status === 'applied') answered.push(id);
     }
-    child.kill('SIGKILL');
-    await exited;
+    await child.kill();
 
-    const t = await startTestServer({ dataDir });
+    const t = await startTestServer({ dataDir: child.dataDir });
     servers.push(t);
-    const user = (await t.call('POST', '/api/v1/auth/login', { json: { identifier: 'crash', password: 'password123' } })).body;
-    const { body } = await t.call('GET', '/api/v1/sync/snapshot', { token: user.access_token });
+    const { body } = await t.call('GET', '/api/v1/sync/snapshot', { token: await signIn(t, 'crash') });
     expect(body.entities.tasks.map((r: { id: string }) => r.id).sort()).toEqual([...answered].sort());
     expect(body.last_seq).toBe(21);
   }, 30_000);
 
+  it('changes nothing and announces nothing for a push whose save fails, and goes on cleanly after it', async () => {
+    // Files may grow to 64 KiB: a line of 50 tasks of 2 KB each cannot be written.
+    const child = await spawnServer(newDataDir(), 128);
+    const { access_token: token } = await child.post('/__test__/users', { username: 'full' });
+    const socket = await openSocket(child.url, token);
+    const big = Array.from({ length: 50 }, (_, i) => taskMutation(`big${i}`, 'x'.repeat(2000)));
+    expect(await child.post('/api/v1/sync/push', { mutations: big }, token)).toEqual({ detail: 'Internal server error' });
+    const pulled = await (await fetch(`${child.url}/api/v1/sync/pull?since_seq=0`, { headers: { Authorization: `Bearer ${token}` } })).json();
+    expect([pulled.latest_seq, pulled.changes.length]).toEqual([1, 1]);
+
+    const { results } = await child.post('/api/v1/sync/push', { mutations: [taskMutation('small', 'fits')] }, token);
+    expect(results[0]).toMatchObject({ status: 'applied', change: { seq: 2 } });
+    // The first announcement is the small push's: nothing of the failed batch went out.
+    expect((await socket.next('sync_available')).payload).toMatchObject({ latest_seq: 2, changes: [{ seq: 2, entity_id: 'small' }] });
+    socket.ws.close();
+    await child.kill();
+
+    const t = await startTestServer({ dataDir: child.dataDir });
+    servers.push(t);
+    const { body } = await t.call('GET', '/api/v1/sync/snapshot', { token: await signIn(t, 'full') });
+    expect([body.last_seq, body.entities.tasks.map((r: { id: string }) => r.id)]).toEqual([2, ['small']]);
+    // The failed write was cut away again: the journal holds only whole lines.
+    expect(t.lines.join('\n')).not.toContain('journal.log');
+  }, 30_000);
+
   it('folds the journal into a new snapshot once it grows past its size, and starts from that', () => {
-    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
-    dirs.push(dataDir);
+    const dataDir = newDataDir();
     const record = (i: number) => ({ id: `t${i}`, title: 'x'.repeat(100), version: 1 });
     const store = new Store(dataDir, { journalLimit: 4096, notice: () => {} });
     for (let i = 0; i < 200; i += 1) {
@@ -127,8 +170,7 @@ describe('journal', () => {
   });
 
   it('keeps a saved change when folding the journal fails afterwards, and folds it once that works again', () => {
-    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
-    dirs.push(dataDir);
+    const dataDir = newDataDir();
     const notices: string[] = [];
     const store = new Store(dataDir, { journalLimit: 10, notice: (line) => notices.push(line) });
     // Something in the way of the new snapshot's temporary file.
@@ -150,8 +192,7 @@ describe('journal', () => {
   });
 
   it('leaves neither memory nor disk changed when a transaction fails half way, and removes files only once saved', () => {
-    const dataDir = mkdtempSync(join(tmpdir(), 'tovimar-store-'));
-    dirs.push(dataDir);
+    const dataDir = newDataDir();
     const store = new Store(dataDir, { notice: () => {} });
     const r1 = { id: 't1', version: 1 };
     store.appendChange('u1', { entity_type: 'task', entity_id: 't1', op: 'upsert', payload: r1, version: 1 }, r1, 2);
