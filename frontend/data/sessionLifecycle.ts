@@ -6,7 +6,7 @@ import { useI18nStore } from '../i18n';
 import { api } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
 import { platform } from './platform';
-import { activeSyncEngine, setRevocationHandler } from './syncEngine';
+import { activeSyncEngine } from './syncEngine';
 
 export const CACHE_OWNER_KEY = 'tovimar-cache-owner-user-id';
 export const REVOCATION_EVENT_KEY = 'tovimar-session-revocation-event';
@@ -266,10 +266,11 @@ export function forceSessionRevocation(options: { broadcast?: boolean } = {}): P
   return revocation;
 }
 
+// Every revocation this window notices reaches the server client: a refused token or refresh,
+// and the live channel closed with a revocation code.
 api.subscribeRevocation(() => {
   void forceSessionRevocation();
 });
-setRevocationHandler(() => void forceSessionRevocation());
 
 export async function signOut(options: { clearCache: boolean }): Promise<void> {
   const sessionId = api.getSessionId();
