@@ -254,3 +254,25 @@ describe('live channel', () => {
     expect(connections).toEqual([true, false]);
   });
 });
+
+describe('the engine and a revoked session', () => {
+  it.each<[number, string]>([
+    [4001, 'unauthorized'],
+    [4401, 'unauthorized'],
+    [4403, 'account-suspended'],
+  ])('a live channel closed with %s revokes through the server client (%s) and clears its tokens', (code, reason) => {
+    FakeSocket.made = [];
+    setPlatform({ ...browserPlatform, webSocket: () => FakeSocket, windowEvents: () => windowEvents, locks: () => null, random: () => 0 });
+    const api = new ApiClient({ baseUrl: BASE, tokens: { accessToken: token, refreshToken: 'r' } });
+    const reasons: string[] = [];
+    api.subscribeRevocation((why) => reasons.push(why));
+    databases += 1;
+    const engine = new SyncEngine({ db: new LocalDatabase(`revocation-${databases}`), api });
+    engine.socket.start();
+    FakeSocket.made[0]!.open();
+    FakeSocket.made[0]!.closeWith(code);
+    expect(reasons).toEqual([reason]);
+    expect(api.getAccessToken()).toBeUndefined();
+    engine.stop();
+  });
+});
