@@ -6,7 +6,7 @@ import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
-import { platform } from '../data/platform';
+import { platform, readStorage, writeStorage } from '../data/platform';
 import { activeSyncEngine } from '../data/syncEngine';
 
 export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
@@ -151,7 +151,7 @@ function pendingKey(workspaceKey: string): string {
 
 export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
   try {
-    const value: unknown = JSON.parse(platform().localStorage()?.getItem(pendingKey(workspaceKey)) ?? 'null');
+    const value: unknown = JSON.parse(readStorage(pendingKey(workspaceKey)) ?? 'null');
     return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
   } catch {
     return {};
@@ -159,13 +159,8 @@ export function readPendingPreferences(workspaceKey: string): Record<string, unk
 }
 
 function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
-  try {
-    const storage = platform().localStorage();
-    if (Object.keys(changes).length === 0) storage?.removeItem(pendingKey(workspaceKey));
-    else storage?.setItem(pendingKey(workspaceKey), JSON.stringify(changes));
-  } catch {
-    // Storage unavailable: the changes are sent with the next save.
-  }
+  // Unavailable storage: the changes are sent with the next save.
+  writeStorage(pendingKey(workspaceKey), Object.keys(changes).length === 0 ? null : JSON.stringify(changes));
 }
 
 function firePreferencesUpdated(): void {
