@@ -3,7 +3,7 @@
 // local caches belong to the user who signs in.
 
 import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects';
-import { PENDING_PREFERENCES_PREFIX } from '../domain/taskData';
+import { PENDING_PREFERENCES_PREFIX } from '../domain/pendingPreferences';
 import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
 import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';

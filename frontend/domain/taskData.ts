@@ -6,11 +6,13 @@ import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
-import { platform, readStorage, writeStorage } from '../data/platform';
+import { platform } from '../data/platform';
 import { activeSyncEngine } from '../data/syncEngine';
+import { readPendingPreferences, writePendingPreferences } from './pendingPreferences';
+
+export { PENDING_PREFERENCES_PREFIX, readPendingPreferences } from './pendingPreferences';
 
 export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
-export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
 
 export const defaultPreferences = {
   theme: 'system',
@@ -143,24 +145,6 @@ export function preferencesRecord(
     Object.defineProperty(record, key, { value, enumerable: true, writable: true, configurable: true });
   }
   return record;
-}
-
-function pendingKey(workspaceKey: string): string {
-  return `${PENDING_PREFERENCES_PREFIX}${workspaceKey}`;
-}
-
-export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
-  try {
-    const value: unknown = JSON.parse(readStorage(pendingKey(workspaceKey)) ?? 'null');
-    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-  } catch {
-    return {};
-  }
-}
-
-function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
-  // Unavailable storage: the changes are sent with the next save.
-  writeStorage(pendingKey(workspaceKey), Object.keys(changes).length === 0 ? null : JSON.stringify(changes));
 }
 
 function firePreferencesUpdated(): void {
