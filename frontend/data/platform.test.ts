@@ -32,26 +32,27 @@ describe('the local-storage helper', () => {
     expect(readStorage('k')).toBeNull();
   });
 
-  it.each<[string, () => Storage | null]>([
+  const unavailable: [string, () => Storage | null][] = [
     ['no storage', () => null],
-    ['a storage whose access throws', () => {
-      throw new DOMException('denied', 'SecurityError');
-    }],
-    ['a storage that refuses reads', () => storageThat('reads')],
-  ])('reads null from %s', (_what, localStorage) => {
+    [
+      'a storage whose access throws',
+      () => {
+        throw new DOMException('denied', 'SecurityError');
+      },
+    ],
+  ];
+
+  it.each([...unavailable, ['a storage that refuses reads', () => storageThat('reads')]])('reads null from %s', (_what, localStorage) => {
     setPlatform({ ...browserPlatform, localStorage });
     expect(readStorage('k')).toBeNull();
   });
 
-  it.each<[string, () => Storage | null]>([
-    ['no storage', () => null],
-    ['a storage whose access throws', () => {
-      throw new DOMException('denied', 'SecurityError');
-    }],
-    ['a full storage', () => storageThat('writes')],
-  ])('reports a write to %s as not stored, without throwing', (_what, localStorage) => {
-    setPlatform({ ...browserPlatform, localStorage });
-    expect(writeStorage('k', 'v')).toBe(false);
-    expect(writeStorage('k', null)).toBe(false);
-  });
+  it.each([...unavailable, ['a full storage', () => storageThat('writes')]])(
+    'reports a write to %s as not stored, without throwing',
+    (_what, localStorage) => {
+      setPlatform({ ...browserPlatform, localStorage });
+      expect(writeStorage('k', 'v')).toBe(false);
+      expect(writeStorage('k', null)).toBe(false);
+    },
+  );
 });
