@@ -5,6 +5,7 @@
 import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects';
 import { PENDING_PREFERENCES_PREFIX } from '../domain/pendingPreferences';
 import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
+import { APPEARANCE_KEY } from '../theme/appearanceStore';
 import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
 import { platform, readStorage, writeStorage } from './platform';
@@ -20,7 +21,7 @@ export const accountStorageKeys = {
   exact: [
     CACHE_OWNER_KEY,
     SESSION_KEY,
-    'tovimar-appearance',
+    APPEARANCE_KEY,
     'tovimar-custom-theme',
     'tovimar-custom-theme:active-scope',
     'tovimar-theme-vars',
