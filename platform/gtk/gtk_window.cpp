@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "../ipc.h"
 #include "gtk_internal.h"
 #include "gtk_shell.h"
 
@@ -95,13 +97,14 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   // The page (or an automation session) asking to close its view closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
-  std::string uri = shell_.config().scheme + "://app/" + s.url;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  homeUri_ = shell_.config().scheme + "://app/" + s.url;
+  webkit_web_view_load_uri(view_, homeUri_.c_str());
   if (s.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (s.focus) gtk_window_present(window_);
@@ -218,15 +221,50 @@ gboolean GtkWebWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* valu
   auto* w = static_cast<GtkWebWindow*>(self);
   auto responder = makeReply(w->shell_, reply, jsc_value_get_context(value));
   char* text = jsc_value_to_json(value, 0);
-  Json message;
-  try {
-    message = Json::parse(text ? text : "null");
-  } catch (const std::exception&) {
-    message = nullptr;
-  }
+  // Bounded in depth before anything walks it; lone surrogates become U+FFFD.
+  auto message = parseIpcMessage(text ? text : "null");
   g_free(text);
-  w->shell_.handleMessage(*w, message, responder);
+  if (!message) {
+    responder->reject(message.error());
+    return TRUE;
+  }
+  w->shell_.handleMessage(*w, std::move(*message), responder);
   return TRUE;
+}
+
+namespace {
+const char* terminationReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "it exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the shell ended it";
+  }
+  return "an unknown reason";
+}
+}  // namespace
+
+// A page whose web process ended would stay blank: it is loaded again, unless it keeps ending.
+void GtkWebWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  const char* uri = webkit_web_view_get_uri(w->view_);
+  std::string page = uri && *uri ? uri : w->homeUri_;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    std::fprintf(stderr, "tovimar: the web process of window %s ended (%s)\n", w->label_.c_str(),
+                 terminationReason(reason));
+    return;
+  }
+  if (!w->reloads_.allow(ReloadGuard::Clock::now())) {
+    std::fprintf(stderr,
+                 "tovimar: the web process of window %s ended (%s) after %zu reloads within %lld s; "
+                 "%s is not loaded again\n",
+                 w->label_.c_str(), terminationReason(reason), w->reloads_.limit(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(w->reloads_.span()).count()),
+                 page.c_str());
+    return;
+  }
+  std::fprintf(stderr, "tovimar: the web process of window %s ended (%s); loading %s again\n", w->label_.c_str(),
+               terminationReason(reason), page.c_str());
+  webkit_web_view_load_uri(w->view_, page.c_str());
 }
 
 bool GtkWebWindow::isLocalPage() const {

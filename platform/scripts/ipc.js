@@ -40,12 +40,26 @@
     callbacks.delete(id);
   }
 
-  function runCallback(id, data) {
-    var entry = callbacks.get(id);
-    if (!entry) return false;
-    if (entry.once) callbacks.delete(id);
-    entry.fn(data);
-    return true;
+  // One event for the page's listeners that hear it, as [callback id, listener id] pairs: the
+  // payload arrives once as JSON text and is parsed once, however many listeners there are.
+  // A failing callback does not keep the others from theirs; its error is reported as usual.
+  function deliver(listeners, event, payloadText) {
+    var payload = JSON.parse(payloadText);
+    var delivered = 0;
+    listeners.forEach(function (pair) {
+      var entry = callbacks.get(pair[0]);
+      if (!entry) return;
+      if (entry.once) callbacks.delete(pair[0]);
+      delivered++;
+      try {
+        entry.fn({ event: event, id: pair[1], payload: payload });
+      } catch (error) {
+        queueMicrotask(function () {
+          throw error;
+        });
+      }
+    });
+    return delivered;
   }
 
   function invoke(command, args, options) {
@@ -76,7 +90,7 @@
       invoke: invoke,
       transformCallback: transformCallback,
       unregisterCallback: unregisterCallback,
-      runCallback: runCallback,
+      deliver: deliver,
       adoptToken: adoptToken,
     }),
     writable: false,
