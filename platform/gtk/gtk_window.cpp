@@ -246,6 +246,8 @@ const char* terminationReason(WebKitWebProcessTerminationReason reason) {
 // A page whose web process ended would stay blank: it is loaded again, unless it keeps ending.
 void GtkWebWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  // The page is gone, and with it its listeners (a page loaded again registers its own).
+  w->shell_.pageReloaded(w->label_);
   const char* uri = webkit_web_view_get_uri(w->view_);
   std::string page = uri && *uri ? uri : w->homeUri_;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
