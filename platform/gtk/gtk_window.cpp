@@ -216,10 +216,61 @@ void GtkWebWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent load, gpointer 
   w->dispatch(event);
 }
 
+namespace {
+// Walks a page message, without recursion, before it is turned into JSON text: a message that
+// shares one object many times over (each level holding the one below twice) would make that
+// text, and the time to write it, grow exponentially. Answers the problem, or null.
+constexpr const char* kMeasureMessage = R"JS((function (value, maxDepth, maxValues) {
+  var count = 1;
+  var pending = [[value, 1]];
+  while (pending.length > 0) {
+    var next = pending.pop();
+    var item = next[0];
+    var level = next[1];
+    if (item === null || typeof item !== 'object') continue;
+    if (level > maxDepth) return 'nested deeper than ' + maxDepth + ' levels';
+    var size = Array.isArray(item) ? item.length : Object.keys(item).length;
+    count += size;
+    if (count > maxValues) return 'more than ' + maxValues + ' values';
+    var keys = Object.keys(item);
+    for (var i = 0; i < keys.length; i++) pending.push([item[keys[i]], level + 1]);
+  }
+  return null;
+}))JS";
+constexpr int kMaxIpcValues = 1000000;
+
+// The problem with a page message, or an empty text when it can be written as JSON.
+std::string measureMessage(JSCValue* value) {
+  JSCContext* context = jsc_value_get_context(value);
+  auto* measure = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), "tovimar-measure-message"));
+  if (!measure) {
+    measure = jsc_context_evaluate(context, kMeasureMessage, -1);
+    g_object_set_data_full(G_OBJECT(context), "tovimar-measure-message", measure, g_object_unref);
+  }
+  JSCValue* answer = jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_INT,
+                                             static_cast<int>(kMaxIpcDepth), G_TYPE_INT, kMaxIpcValues, G_TYPE_NONE);
+  std::string problem;
+  if (jsc_context_get_exception(context)) {
+    problem = "it cannot be read";
+    jsc_context_clear_exception(context);
+  } else if (answer && jsc_value_is_string(answer)) {
+    char* text = jsc_value_to_string(answer);
+    problem = text ? text : "";
+    g_free(text);
+  }
+  if (answer) g_object_unref(answer);
+  return problem;
+}
+}  // namespace
+
 gboolean GtkWebWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   auto responder = makeReply(w->shell_, reply, jsc_value_get_context(value));
+  if (auto problem = measureMessage(value); !problem.empty()) {
+    responder->reject("invalid IPC message: " + problem);
+    return TRUE;
+  }
   char* text = jsc_value_to_json(value, 0);
   // Bounded in depth before anything walks it; lone surrogates become U+FFFD.
   auto message = parseIpcMessage(text ? text : "null");

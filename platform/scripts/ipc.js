@@ -62,6 +62,28 @@
     return delivered;
   }
 
+  // The shell refuses messages nested deeper than this many levels (the message itself is the
+  // first). The page refuses them before posting too: serialising a value nested tens of
+  // thousands deep ends the page's own web process.
+  var MAX_DEPTH = 128;
+
+  function nestedTooDeep(value) {
+    var deepest = new Map();  // object -> deepest level it was reached at
+    var pending = [[value, 1]];
+    while (pending.length > 0) {
+      var next = pending.pop();
+      var item = next[0];
+      var level = next[1];
+      if (item === null || typeof item !== 'object') continue;
+      if (level > MAX_DEPTH) return true;
+      if ((deepest.get(item) || 0) >= level) continue;
+      deepest.set(item, level);
+      var keys = Object.keys(item);
+      for (var i = 0; i < keys.length; i++) pending.push([item[keys[i]], level + 1]);
+    }
+    return false;
+  }
+
   function invoke(command, args, options) {
     if (!channel) return Promise.reject('The desktop shell is not reachable from this page');
     var message = {
@@ -69,6 +91,9 @@
       args: args === undefined || args === null ? {} : args,
       options: options === undefined || options === null ? {} : options,
     };
+    if (nestedTooDeep(message)) {
+      return Promise.reject('invalid IPC message: nested deeper than ' + MAX_DEPTH + ' levels');
+    }
     return tokenReady()
       .then(function () {
         message.token = token;

@@ -343,12 +343,32 @@ def test_a_message_nested_too_deep_is_refused_and_the_program_lives_on(box):
     try:
         pid = program_pid(session.driver.pid)
         session.switch_to_page("desktop.html")
+        session.execute("window.__sameDocument = true;")
+        deep = "let value = []; for (let i = 0; i < depth; i++) value = [value];"
+        # Posted past the page's IPC object, so that the shell itself has to refuse it.
         got = session.execute_async(
-            "const [depth, done] = arguments; let value = []; for (let i = 0; i < depth; i++) value = [value];"
-            "window.__TOVIMAR_IPC__.invoke('set_desktop_locale', {locale: value})"
-            ".then(v => done({ok: v}), e => done({error: String(e)}));", 10000)
+            "const [depth, done] = arguments;" + deep +
+            "window.webkit.messageHandlers.tovimar.postMessage({cmd: 'set_desktop_locale', args: {locale: value}})"
+            ".then(v => done({ok: v}), e => done({error: e.message}));", 10000)
         assert got == {"error": "invalid IPC message: nested deeper than 128 levels"}, got
         assert os.path.exists(f"/proc/{pid}")
+        # Through the IPC object the page refuses it before posting, even nested far deeper than
+        # the page's own engine could serialise.
+        for depth in (10000, 30000):
+            got = session.execute_async(
+                "const [depth, done] = arguments;" + deep +
+                "window.__TOVIMAR_IPC__.invoke('set_desktop_locale', {locale: value})"
+                ".then(v => done({ok: v}), e => done({error: String(e)}));", depth)
+            assert got == {"error": "invalid IPC message: nested deeper than 128 levels"}, got
+        assert session.execute("return window.__sameDocument === true"), "the page was not lost"
+        # One object shared twice at each of 100 levels: as JSON text it would be 2^100 values
+        # long, and writing it would hold the shell for good. It is measured and refused first.
+        shared = session.execute_async(
+            "const done = arguments[0]; let value = {};"
+            "for (let i = 0; i < 100; i++) value = {a: value, b: value};"
+            "window.__TOVIMAR_IPC__.invoke('set_desktop_locale', {locale: value})"
+            ".then(v => done({ok: v}), e => done({error: String(e)}));")
+        assert shared == {"error": "invalid IPC message: more than 1000000 values"}, shared
         # The same page goes on talking to the shell, and a lone surrogate reads as U+FFFD.
         assert invoke_ok(session, "get_widget_pinned") is False
         got = session.execute_async(
