@@ -45,12 +45,23 @@ function scrollIntoView(element: Element): void {
   element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
 }
 
-/** Focuses the element shortly after mounting and keeps the focused field visible when the keyboard changes. */
+const fieldSelector = 'input, textarea, select, [contenteditable="true"]';
+
+/** The element itself when it is a field, else the first field inside it. */
+function fieldOf(element: HTMLElement | null): HTMLElement | null {
+  if (!element) return null;
+  return element.matches(fieldSelector) ? element : (element.querySelector<HTMLElement>(fieldSelector) ?? element);
+}
+
+/**
+ * Focuses the element (or the first field inside it) shortly after mounting and keeps the
+ * focused field visible when the keyboard changes.
+ */
 export function useFocusIntoView(element: RefObject<HTMLElement | null>, keyboardInset: number, enabled = true, delay = 120): void {
   useEffect(() => {
     if (!enabled) return undefined;
     const timer = setTimeout(() => {
-      const target = element.current;
+      const target = fieldOf(element.current);
       if (!target) return;
       target.focus({ preventScroll: true });
       scrollIntoView(target);
