@@ -46,7 +46,7 @@ export function TaskCheckbox({ checked, priority, onChange, size = 'md', label, 
       animate={!reduced && pop > 0 ? { scale: [0.82, 1.12, 1] } : { scale: 1 }}
       transition={{ duration: reduced ? 0 : 0.22 }}
       whileTap={reduced ? undefined : { scale: 0.88 }}
-      className="group relative inline-flex shrink-0 items-center justify-center rounded-full focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-[var(--focus-ring)]"
+      className="group relative inline-flex shrink-0 items-center justify-center rounded-full"
       style={{
         width: px,
         height: px,

@@ -84,7 +84,7 @@ export const TaskRow = memo(function TaskRow({ task, selected, overdue, dueToday
       data-task-id={task.id}
       onClick={select}
       onKeyDown={(event) => selectOnKey(event, select)}
-      className={`group relative flex cursor-pointer gap-3 rounded-xl py-2.5 pr-3 pl-4 outline-none transition-colors focus-visible:ring-2 focus-visible:ring-[var(--focus-ring)] ${
+      className={`group relative flex cursor-pointer gap-3 rounded-xl py-2.5 pr-3 pl-4 transition-colors ${
         selected ? 'bg-[var(--accent-soft)]' : 'hover:bg-[var(--surface-hover)]'
       }`}
     >
@@ -156,7 +156,7 @@ export const DoneRow = memo(function DoneRow({ task, selected, list, onSelect, o
       data-task-id={task.id}
       onClick={select}
       onKeyDown={(event) => selectOnKey(event, select)}
-      className={`flex cursor-pointer items-center gap-3 rounded-xl px-4 py-2 outline-none focus-visible:ring-2 focus-visible:ring-[var(--focus-ring)] ${
+      className={`flex cursor-pointer items-center gap-3 rounded-xl px-4 py-2 ${
         selected ? 'bg-[var(--accent-soft)]' : 'hover:bg-[var(--surface-hover)]'
       }`}
     >

@@ -438,7 +438,7 @@ export function TasksPage(props: TasksPageProps) {
                 onChange={(event) => setSearch(event.target.value)}
                 aria-label={t('tasks.searchPlaceholder')}
                 placeholder={t('tasks.searchPlaceholder')}
-                className="h-9 w-full rounded-xl bg-[var(--surface-inset)] pr-3 pl-8 text-sm text-[var(--text-primary)] outline-none placeholder:text-[var(--text-muted)] focus:ring-2 focus:ring-[var(--focus-ring)]"
+                className="h-9 w-full rounded-xl bg-[var(--surface-inset)] pr-3 pl-8 text-sm text-[var(--text-primary)] outline-none placeholder:text-[var(--text-muted)]"
               />
             </label>
           )}

@@ -91,7 +91,7 @@ export function TimeDial({ minutes, unit, onUnitChange, onChange }: TimeDialProp
       aria-valuemax={unit === 'hour' ? 23 : 59}
       aria-valuenow={value}
       onKeyDown={onKeyDown}
-      className="mx-auto w-[240px] max-w-full rounded-full outline-none focus-visible:ring-2 focus-visible:ring-[var(--focus-ring)]"
+      className="mx-auto w-[240px] max-w-full rounded-full"
     >
       <svg
         viewBox={`0 0 ${DIAL_SIZE} ${DIAL_SIZE}`}
