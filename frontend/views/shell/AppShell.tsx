@@ -262,6 +262,7 @@ export function AppShell() {
   const smartFilter = workspace.filters.find((filter) => filter.id === activeListId);
   const isListsRoute = route === 'tasks' || route === 'filters';
   const pageProps: Record<string, unknown> = {
+    workspace, viewport, route, // the tasks routes wire the workspace actions and the task detail themselves
     isMobile,
     isDark,
     now,

@@ -33,7 +33,7 @@ export interface TasksPageProps {
   activeList: string;
   activeFilterId?: string;
   selectedTaskId: string | null;
-  onSelectTask(id: string): void;
+  onSelectTask(id: string | null): void;
   onToggleTask(id: string, completed?: boolean): Promise<void>;
   onAddTask(draft: TaskDraft, timing: TaskTimingDraft): Promise<unknown>;
   onRescheduleTask?(ids: string[]): Promise<RescheduleOutcome>;

@@ -185,7 +185,7 @@ export function TaskDetail(props: TaskDetailProps) {
     return save(has ? extra : { ...extra, tags: [...task.tags, `#${clean}`] });
   };
 
-  const descriptionSuggestions = useTagSuggestions({
+  const { ref: descriptionRef, bind: descriptionBind, popover: descriptionPopover } = useTagSuggestions({
     value: description ?? task.description,
     tags: availableTags,
     onValueChange: setDescription,
@@ -317,11 +317,11 @@ export function TaskDetail(props: TaskDetailProps) {
           />
           <div className="relative">
             <textarea
-              ref={descriptionSuggestions.ref as React.RefObject<HTMLTextAreaElement>}
+              ref={descriptionRef as React.RefObject<HTMLTextAreaElement>}
               value={description ?? task.description}
-              {...descriptionSuggestions.bind}
+              {...descriptionBind}
               onBlur={() => {
-                descriptionSuggestions.bind.onBlur();
+                descriptionBind.onBlur();
                 void saveDescription();
               }}
               rows={3}
@@ -329,7 +329,7 @@ export function TaskDetail(props: TaskDetailProps) {
               placeholder={t('tasks.descriptionPlaceholder')}
               className="w-full resize-none rounded-lg bg-[var(--surface-inset)] px-2 py-1.5 text-sm whitespace-pre-wrap outline-none placeholder:text-[var(--text-muted)]"
             />
-            {descriptionSuggestions.popover}
+            {descriptionPopover}
           </div>
         </div>
 
