@@ -222,8 +222,16 @@ export function TaskDetail(props: TaskDetailProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>): void => {
-    if (!docked || event.key !== 'Escape' || event.defaultPrevented || isComposingKey(event)) return;
-    if (menu || picker) return;
+    if (event.key !== 'Escape' || event.defaultPrevented || isComposingKey(event)) return;
+    if (picker) return;
+    if (menu) {
+      // An open menu takes the key first, wherever the focus is inside the detail.
+      event.preventDefault();
+      event.stopPropagation();
+      setMenu(null);
+      return;
+    }
+    if (!docked) return;
     const active = document.activeElement as HTMLElement | null;
     if (active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA') && root.current?.contains(active)) {
       event.preventDefault();
