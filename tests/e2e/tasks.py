@@ -23,7 +23,7 @@ ELEMENT = "element-6066-11e4-a52f-4a5c1410c7a6"
 # ---- page helpers: find, click and type as a person would, through WebDriver ----
 
 def find_all(session, xpath):
-    return [item[ELEMENT] for item in session.call("POST", "/elements", {"using": "xpath", "value": xpath})]
+    return [next(iter(item.values())) for item in session.call("POST", "/elements", {"using": "xpath", "value": xpath})]
 
 
 def find(session, xpath, what=None, timeout=20.0):
@@ -109,6 +109,15 @@ def local_day(iso):
 
 def local_clock(iso):
     return datetime.datetime.fromisoformat(iso.replace("Z", "+00:00")).astimezone().strftime("%H:%M")
+
+
+def debug_dump(session, root):
+    """A screenshot and the page's text, for a failing run."""
+    try:
+        screenshot(session, os.path.join(os.environ.get("TASKS_E2E_SHOTS", "/tmp"), "tasks-e2e-failure.png"))
+        print(session.execute("return document.body.innerText.slice(0, 2000)"))
+    except Exception:
+        pass
 
 
 def started(build, root, server, name, locale=None):
@@ -263,9 +272,8 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     only = sys.argv[2] if len(sys.argv) > 2 else ""
     failures = []
-    for test in TESTS:
-        if only and only not in test.__name__:
-            continue
+    chosen = [test for test in TESTS if only in test.__name__]
+    for test in chosen:
         root = tempfile.mkdtemp(prefix="tovimar-tasks-e2e-")
         server = None
         try:
@@ -282,7 +290,7 @@ def main():
             if server:
                 server.close()
             shutil.rmtree(root, ignore_errors=True)
-    print(f"tasks end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
+    print(f"tasks end-to-end: {len(chosen) - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
