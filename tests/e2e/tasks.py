@@ -61,9 +61,9 @@ def program_in(build, root, locale):
 
 
 def screenshot(session, path):
-    import base64
-    with open(path, "wb") as f:
-        f.write(base64.b64decode(session.call("GET", "/screenshot")))
+    """The virtual display as it is now (WebDriver's own screenshot waits forever on this view)."""
+    import subprocess
+    subprocess.run(["import", "-window", "root", path], check=False, timeout=30)
 
 
 def wait_tasks_page(session):
