@@ -11,4 +11,6 @@ namespace tovimar::platform {
 class GtkShell;
 std::shared_ptr<Responder> makeReply(GtkShell& shell, WebKitScriptMessageReply* reply, JSCContext* context);
 GVariant* toVariant(const Json& value);
+/** Saves the pages' downloads to the download folder under cleaned, unused names. */
+void installDownloadHandling(WebKitWebContext* context);
 }  // namespace tovimar::platform
