@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app_context.h"
 #include "commands.h"
 #include "fakes.h"
 #include "release_urls.h"
@@ -51,6 +52,12 @@ TEST(TrustedReleaseUrl, TheAllowListIsTheBuildsFile) {
   EXPECT_EQ(trustedReleaseHosts().codeHost, fromFile.codeHost);
   EXPECT_EQ(trustedReleaseHosts().releasesPath, fromFile.releasesPath);
   ASSERT_EQ(fromFile.assetHosts.size(), 2u);
+  // The pages' policy admits the same hosts.
+  std::string policy = config::contentSecurityPolicy();
+  std::string connect = policy.substr(policy.find("connect-src"));
+  connect = connect.substr(0, connect.find(';'));
+  for (const auto& host : fromFile.assetHosts) EXPECT_NE(connect.find(" https://" + host + " "), std::string::npos) << host;
+  EXPECT_NE(connect.find(" https://" + fromFile.codeHost + " "), std::string::npos);
 }
 
 TEST(OpenTrustedReleaseUrl, OpensOnlyTrustedAddressesInTheirParsedForm) {
