@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "../app.h"
 
@@ -11,4 +12,6 @@ namespace tovimar::platform {
 class GtkShell;
 std::shared_ptr<Responder> makeReply(GtkShell& shell, WebKitScriptMessageReply* reply, JSCContext* context);
 GVariant* toVariant(const Json& value);
+// Keeps the view on its own page; `signOn` lets it leave for a single sign-on (gtk_navigation.cpp).
+void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, const std::string& page, bool signOn);
 }  // namespace tovimar::platform
