@@ -44,7 +44,7 @@ class DevServer:
     """The development planner server with test control on port 1420, one at a time per machine
     (the port is fixed, so runs of these tests and of the benchmark wait for each other)."""
 
-    def __init__(self, data_dir, log_path, wait_for_port=300.0):
+    def __init__(self, data_dir, log_path, wait_for_port=900.0):
         self.lock = open(os.path.join(tempfile.gettempdir(), f"tovimar-devserver-{DEV_PORT}.lock"), "w")
         deadline = time.monotonic() + wait_for_port
         while True:

@@ -6,13 +6,14 @@ import base64
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture import DEV_BASE, SESSION_KEY, DevServer, Program  # noqa: E402
-from webdriver import wait_for  # noqa: E402
+from webdriver import children_of, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -70,8 +71,21 @@ def start(build, root, env=None):
         program.env.update(env)
     session = program.start()
     screen = Screen(session)
+    # The tests read the English texts, whatever the machine's language.
+    session.execute("localStorage.setItem('tovimar.language', 'en-US')")
+    session.call("POST", "/refresh", {})
     wait_for(lambda: screen.present("input[name=server]"), what="the sign-in screen")
     return program, screen
+
+
+def window_titles(build, session):
+    """The titles of the program's top-level windows as the X server holds them."""
+    titles = []
+    for pid in children_of(session.driver.pid):
+        out = subprocess.run([os.path.join(build, "tests", "shell", "xwindows"), "list", str(pid)],
+                             capture_output=True, text=True).stdout
+        titles += [json.loads(line)["title"] for line in out.splitlines() if line.strip()]
+    return titles
 
 
 def stored_user(session):
@@ -174,17 +188,17 @@ def test_the_language_button_switches_the_screen_and_the_window_title(build, roo
         session = screen.session
         screen.use_server(DEV_BASE)
         wait_for(lambda: screen.present("input[name=identifier]"), what="the password form")
-        start_lang = session.execute("return document.documentElement.lang")
-        target = "EN" if start_lang == "zh-CN" else "Simplified Chinese"
-        screen.click_text("button", target)
-        if start_lang == "zh-CN":
-            screen.wait_text("button[type=submit]", "Sign in")
-            wait_for(lambda: session.title() == "Tovimar", what="the English title")
-        else:
-            screen.wait_text("button[type=submit]", "登录")
-            wait_for(lambda: session.title() == "栖格 · Tovimar", what="the Chinese title")
-        screen.click_text("button", "EN" if start_lang != "zh-CN" else "Simplified Chinese")
-        wait_for(lambda: session.execute("return document.documentElement.lang") == start_lang, what="the first language")
+        assert session.title() == "Tovimar"
+        screen.click("button[aria-label='Switch to Simplified Chinese']")
+        screen.wait_text("button[type=submit]", "登录")
+        wait_for(lambda: session.title() == "栖格 · Tovimar", what="the Chinese title")
+        assert session.execute("return document.documentElement.lang") == "zh-CN"
+        # The shell's own window title follows the page's language.
+        wait_for(lambda: "栖格 · Tovimar" in window_titles(build, session), what="the shell's Chinese window title")
+        screen.click("button[aria-label='切换到英语']")
+        screen.wait_text("button[type=submit]", "Sign in")
+        wait_for(lambda: session.title() == "Tovimar", what="the English title")
+        wait_for(lambda: "Tovimar" in window_titles(build, session), what="the shell's English window title")
     finally:
         program.close()
 
