@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import time
 import sys
 import tempfile
 import traceback
@@ -177,6 +178,34 @@ def test_a_new_user_signs_up_then_signs_in_by_password_and_by_code(build, root, 
         signed_in(screen)
         by_code = stored_user(session)
         assert by_code and by_code != first
+    finally:
+        program.close()
+
+
+def test_single_sign_on_leaves_for_the_server_only_and_comes_back_signed_in(build, root, server):
+    server.create_user("admin")
+    program, screen = start(build, root)
+    try:
+        session = screen.session
+        # The main view refuses to leave its own page for anything but the server's sign-on.
+        for target in ("https://example.com/", "data:text/html,<p>elsewhere</p>", "file:///etc/hostname",
+                       DEV_BASE + "/__idp__/done"):
+            session.execute("location.href = arguments[0]", target)
+            time.sleep(0.5)
+            assert session.url().startswith("tovimar://app/desktop.html"), (target, session.url())
+            assert screen.present("input[name=server]"), target
+        screen.use_server(DEV_BASE)
+        wait_for(lambda: screen.present("a[href*='/api/v1/auth/oidc/login']"), what="the single-sign-on button")
+        screen.click("a[href*='/api/v1/auth/oidc/login']")
+        wait_for(lambda: session.url().startswith(DEV_BASE + "/__idp__/authorize"), what="the identity provider's page")
+        screen.type("input[name=username]", "sso-person")
+        screen.click("button[type=submit]")
+        signed_in(screen)
+        assert session.url().startswith("tovimar://app/desktop.html") and "oidc_code" not in session.url()
+        answer = server.ok("POST", "/__test__/users", {"username": "sso-check"})
+        users = server.ok("GET", "/api/v1/admin/users", token=server.ok("POST", "/__test__/users", {
+            "username": "sso-admin", "is_admin": True})["access_token"])
+        assert stored_user(session) in [u["id"] for u in users if u["username"] == "sso-person"], (users, answer)
     finally:
         program.close()
 
