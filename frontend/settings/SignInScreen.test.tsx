@@ -198,3 +198,29 @@ describe('SignInScreen', () => {
     expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'The invite code is not valid.');
   });
 });
+
+describe('SignInScreen under StrictMode', () => {
+  it('loads the start configuration once and keeps it', async () => {
+    const { StrictMode } = await import('react');
+    await server.control('reset');
+    await server.createUser();
+    api.setBaseUrl(server.url);
+    const seen: string[] = [];
+    const realFetch = globalThis.fetch;
+    globalThis.fetch = ((input: RequestInfo | URL, init?: RequestInit) => {
+      seen.push(String(input instanceof Request ? input.url : input));
+      return realFetch(input, init);
+    }) as typeof fetch;
+    try {
+      render(
+        <StrictMode>
+          <SignInScreen />
+        </StrictMode>,
+      );
+      await screen.findByRole('button', { name: 'Create an account' });
+      expect(seen.filter((url) => url.endsWith('/api/v1/auth/config'))).toHaveLength(1);
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+  });
+});
