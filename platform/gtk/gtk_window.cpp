@@ -98,6 +98,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  installNavigationPolicy(view_, shell_.config().scheme, s.url, s.label == "main");
   // The page (or an automation session) asking to close its view closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
