@@ -89,18 +89,18 @@ describe('scheduleReminders', () => {
   });
 
   it('fires each reminder at its instant and not before', async () => {
-    const deliver = vi.fn(async () => undefined);
+    const deliver = vi.fn(async (_o: ReminderOccurrence) => undefined);
     scheduleReminders([occurrence('a', NOW + 1000), occurrence('b', NOW + 5000)], deliver);
     await vi.advanceTimersByTimeAsync(999);
     expect(deliver).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
-    expect(deliver.mock.calls.map(([o]) => (o as ReminderOccurrence).id)).toEqual(['a']);
+    expect(deliver.mock.calls.map(([o]) => o.id)).toEqual(['a']);
     await vi.advanceTimersByTimeAsync(4000);
     expect(deliver).toHaveBeenCalledTimes(2);
   });
 
   it('waits beyond the timer limit in chunks', async () => {
-    const deliver = vi.fn(async () => undefined);
+    const deliver = vi.fn(async (_o: ReminderOccurrence) => undefined);
     const setTimer = vi.spyOn(globalThis, 'setTimeout');
     const thirtyDays = 30 * 86400000;
     scheduleReminders([occurrence('far', NOW + thirtyDays)], deliver);
@@ -114,7 +114,7 @@ describe('scheduleReminders', () => {
   });
 
   it('cancels every pending timer', async () => {
-    const deliver = vi.fn(async () => undefined);
+    const deliver = vi.fn(async (_o: ReminderOccurrence) => undefined);
     const cancel = scheduleReminders([occurrence('a', NOW + 1000), occurrence('far', NOW + 40 * 86400000)], deliver);
     cancel();
     await vi.advanceTimersByTimeAsync(41 * 86400000);
