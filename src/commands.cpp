@@ -8,7 +8,9 @@
 #include "notifications.h"
 #include "pending.h"
 #include "reminder_cards.h"
+#include "release_urls.h"
 #include "tray.h"
+#include "update_check.h"
 #include "widget.h"
 
 namespace tovimar {
@@ -124,14 +126,16 @@ Result<Json> cmdSetReminderWindowHeight(platform::App& app, const ArgReader& arg
   return apply_reminder_window_height(app, height, cardCount);
 }
 
-Result<Json> cmdCheckForUpdates(platform::App&, const ArgReader& args) {
+Result<Json> cmdCheckForUpdates(platform::App& app, const ArgReader& args) {
   READ(silent, args.optionalBoolean("silent"));
-  return notAvailableYet("check_for_updates");
+  auto found = run_update_check(app, silent);
+  if (!found) return platform::err(found.error());
+  return *found ? Json(**found) : Json(nullptr);
 }
 
-Result<Json> cmdOpenTrustedReleaseUrl(platform::App&, const ArgReader& args) {
+Result<Json> cmdOpenTrustedReleaseUrl(platform::App& app, const ArgReader& args) {
   READ(url, args.string("url"));
-  return notAvailableYet("open_trusted_release_url");
+  return open_trusted_release_url(app, url);
 }
 
 #undef READ

@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "reminder_stack.h"
 #include "tray.h"
+#include "update_check.h"
 #include "widget.h"
 
 namespace tovimar {
@@ -88,7 +89,7 @@ platform::Status setup_app(platform::App& app) {
   return register_notification_actions(app);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, std::shared_ptr<UpdateServices> updates) {
   // 1. The configuration, built on a thread of its own with an 8 MiB stack.
   ConfigJob job;
   {
@@ -136,7 +137,10 @@ int run(int argc, char** argv) {
       .plugin(platform::notificationPlugin())
       .plugin(platform::updaterPlugin(context.updaterSettings))
       .invokeHandler(invoke_handler)
-      .setup(setup_app);
+      .setup([updates](platform::App& app) {
+        if (updates) app.manage(updates);
+        return setup_app(app);
+      });
   auto built = builder.build(argc, argv);
   if (!built) {
     lock->release();

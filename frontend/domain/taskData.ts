@@ -2,7 +2,7 @@
 // lists of the user's records, the preferences and profile records, and failure texts.
 
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { translate } from '../i18n';
+import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
@@ -40,7 +40,7 @@ function applyAppearancePreferences(record: UserPreferencesRecord): void {
 
 // ---- writes ----
 
-function signedInUser(loginKey: string): string {
+function signedInUser(loginKey: MessageKey): string {
   const userId = api.getUserId();
   if (!userId) throw new Error(translate(loginKey));
   return userId;

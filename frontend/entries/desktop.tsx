@@ -4,32 +4,22 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../styles.css';
 
-// The families the design tokens use, from the web-font service the content security policy admits.
-const fontStylesheet =
-  'https://fonts.googleapis.com/css2?family=JetBrains+Mono:wght@400;500;600' +
-  '&family=Noto+Sans+SC:wght@400;500;600;700&family=Plus+Jakarta+Sans:wght@400;500;600;700&display=swap';
-
 async function startApplication(): Promise<void> {
   const root = document.getElementById('root');
   if (!root) throw new Error('Tovimar root element is missing');
   const { installDocumentLocale } = await import('../i18n');
   installDocumentLocale('app.title');
-  if (!document.getElementById('tovimar-fonts')) {
-    const link = document.createElement('link');
-    link.id = 'tovimar-fonts';
-    link.rel = 'stylesheet';
-    link.href = fontStylesheet;
-    document.head.appendChild(link);
-  }
-  // The application root of this build; the sign-in gate mounts here when it lands.
+  const { AuthGate } = await import('../settings/AuthGate');
   createRoot(root).render(
     <StrictMode>
-      <div className="p-4 text-sm">Tovimar</div>
+      <AuthGate />
     </StrictMode>,
   );
-  // The views' data access, loaded with the application until the views that use it land.
-  await import('../domain/taskData');
-  // The main window's session listener: claims the caches for the signed-in user and starts synchronisation.
+  // What only a signed-in window needs loads after the first screen is up: the views' data
+  // access (which applies the synced appearance) and the session listener that claims the
+  // caches for the signed-in user and starts synchronisation.
+  const { installAccountAppearance } = await import('../theme/accountAppearance');
+  installAccountAppearance();
   const { installSessionHandler } = await import('../data/sessionLifecycle');
   installSessionHandler();
 }
