@@ -9,6 +9,8 @@ async function startApplication(): Promise<void> {
   if (!root) throw new Error('Tovimar root element is missing');
   const { installDocumentLocale } = await import('../i18n');
   installDocumentLocale('app.title');
+  const { installDesktopRuntime } = await import('../desktop/installRuntime');
+  installDesktopRuntime();
   const { AuthGate } = await import('../settings/AuthGate');
   createRoot(root).render(
     <StrictMode>
