@@ -37,7 +37,9 @@ class LibnotifyService final : public NotificationService {
     g_object_set_data_full(G_OBJECT(notification), kTaskIdKey, g_strdup(n.taskId.c_str()), g_free);
     for (const auto& action : type->actions)
       notify_notification_add_action(notification, action.id.c_str(), action.text.c_str(), onAction, this, nullptr);
-    notify_notification_add_action(notification, kDefaultAction, "", onAction, this, nullptr);
+    // libnotify leaves out an action without a label; servers rarely show this one's.
+    const char* app = notify_get_app_name();
+    notify_notification_add_action(notification, kDefaultAction, app && *app ? app : "Tovimar", onAction, this, nullptr);
     return show(notification);
   }
 
