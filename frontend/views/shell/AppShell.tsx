@@ -291,6 +291,7 @@ export function AppShell() {
   const todayHabits = workspace.habits.filter((habit) => habit.schedule.showInToday !== false && isHabitDueOn(habit.schedule, todayDate));
   const isListsRoute = route === 'tasks' || route === 'filters';
   const pageProps: Record<string, unknown> = {
+    workspace, viewport, route, // the tasks routes wire the workspace actions and the task detail themselves
     isMobile,
     isDark,
     now,

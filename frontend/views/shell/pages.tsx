@@ -11,7 +11,7 @@ type Loader = () => Promise<Record<string, unknown>>;
 type AnyComponent = ComponentType<any>;
 
 const modules: Record<string, Loader> = import.meta.glob<Record<string, unknown>>([
-  '../tasks/TasksPage.tsx',
+  '../tasks/TasksRoute.tsx',
   '../calendar/CalendarPage.tsx',
   '../focus/FocusPage.tsx',
   '../habits/HabitsPage.tsx',
@@ -23,8 +23,8 @@ const modules: Record<string, Loader> = import.meta.glob<Record<string, unknown>
 
 /** Route -> module and export name. */
 export const pageTable: Readonly<Record<RouteId, { module: string; name: string }>> = Object.freeze({
-  tasks: { module: '../tasks/TasksPage.tsx', name: 'TasksPage' },
-  filters: { module: '../tasks/TasksPage.tsx', name: 'TasksPage' },
+  tasks: { module: '../tasks/TasksRoute.tsx', name: 'TasksRoute' },
+  filters: { module: '../tasks/TasksRoute.tsx', name: 'TasksRoute' },
   calendar: { module: '../calendar/CalendarPage.tsx', name: 'CalendarPage' },
   focus: { module: '../focus/FocusPage.tsx', name: 'FocusPage' },
   habits: { module: '../habits/HabitsPage.tsx', name: 'HabitsPage' },
