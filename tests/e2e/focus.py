@@ -14,11 +14,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
 from reminders import window_titled, xwindows  # noqa: E402
-from tasks import (by_label, choose_language, clear, click, find, iso_local, screenshot,  # noqa: E402
+from tasks import (by_label, choose_language, click, find, iso_local, screenshot,  # noqa: E402
                    seed_task, server_entities, type_text, wait_tasks_page)
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ENTER = "\ue007"
+BACKSPACE = "\ue003"
 SHOTS = os.environ.get("TOVIMAR_SHOTS")
 
 
@@ -54,12 +55,12 @@ def test_a_pomodoro_linked_to_a_task_ends_at_its_planned_instant_with_the_window
         click(session, find(session, "//*[@role='option'][normalize-space(.)='Write the chapter']", what="the task in the picker"))
         click(session, find(session, page + "//button[@title='Change duration']", what="the dial's time"))
         field = find(session, by_label("Focus minutes"), what="the minutes field")
-        clear(session, field)
-        type_text(session, field, "1" + ENTER)
+        # Clearing through WebDriver would blur (and so close) the field: erase by keys instead.
+        type_text(session, field, BACKSPACE * 3 + "1" + ENTER)
         find(session, page + "//button[@title='Change duration'][normalize-space(.)='01:00']", what="one minute on the dial")
         click(session, find(session, page + "//button[normalize-space(.)='Start']"))
 
-        sessions = lambda: server_entities(server, token, "focusSession")  # noqa: E731
+        sessions = lambda: server_entities(server, token, "focus_session")  # noqa: E731
         record = wait_for(lambda: next(iter(sessions().values()), None), what="the session on the server")
         assert record["task_id"] == task_id and record["status"] == "running" and record["planned_minutes"] == 1, record
         session_id = next(iter(sessions()))

@@ -10,6 +10,7 @@ import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';
 import { localDateKey } from '../../domain/dayKeys';
+import { completedFocusRecords } from '../../domain/focusRules';
 import { listSubtree, tagKey } from '../../domain/taskRules';
 import {
   deleteEntity,
@@ -293,6 +294,7 @@ export function AppShell() {
     onSetArchived: reported(workspace.setHabitArchived),
     onDeleteHabit: reported(workspace.removeHabit),
     defaultPomodoroMinutes: prefs.defaultPomodoroMin,
+    focusLogs: route === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : [],
     savedCanvas: prefs.statsCanvas,
     onSaveCanvas: (canvas: unknown) => savePreferences({ statsCanvas: canvas }).catch(report),
     activeList: route === 'filters' || smartFilter ? 'filter' : activeListId,
