@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../events.h"
+#include "../reload_guard.h"
 #include "../shell.h"
 #include "../thread_pool.h"
 
@@ -54,7 +55,7 @@ class GtkShell final : public App {
   WebKitWebContext* context() const { return context_; }
   GtkWebWindow* webWindow(std::string_view label);
   // A message from a page: routes it to a built-in operation or to the program's commands.
-  void handleMessage(GtkWebWindow& from, const Json& message, std::shared_ptr<Responder> responder);
+  void handleMessage(GtkWebWindow& from, Json message, std::shared_ptr<Responder> responder);
   void windowGone(const std::string& label);
   void pageReloaded(const std::string& label) { events_.forgetWindow(label); }
 
@@ -130,6 +131,7 @@ class GtkWebWindow final : public Window {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                   gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
   GtkShell& shell_;
   std::string label_;
@@ -146,6 +148,8 @@ class GtkWebWindow final : public Window {
   bool destroyed_ = false;
   std::string ipcToken_;
   void sendIpcToken();
+  std::string homeUri_;  // the window's own page
+  ReloadGuard reloads_;
 };
 
 }  // namespace tovimar::platform
