@@ -72,9 +72,14 @@ def window_titled(build, session, title):
     return next((w for w in program_windows(build, session) if w["title"] == title), None)
 
 
-def screenshot(name):
+def screenshot(name, session=None):
     if SHOTS:
-        time.sleep(3)  # a window shown a moment ago may not have painted its page yet
+        time.sleep(3)
+        # A window shown after it was made hidden may hold an empty frame until the page paints
+        # again; the driver's own snapshot makes it paint.
+        if session:
+            session.call("GET", "/screenshot")
+            time.sleep(0.5)
         os.makedirs(SHOTS, exist_ok=True)
         subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)], check=False)
 
@@ -165,7 +170,7 @@ def test_a_card_arrives_on_time_with_the_main_window_hidden_and_completes_the_ta
         wait_for(lambda: session.execute(
             "const c = document.querySelector('[role=alertdialog]'); return c && c.getAttribute('aria-label')")
             == "Task reminder: Call the dentist", what="the card on the reminder page")
-        screenshot("reminder-one-card.png")
+        screenshot("reminder-one-card.png", session)
         click(session, "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Done')")
         record = wait_for(lambda: (lambda r: r if r and r["status"] == "completed" else None)(
             server.server_record(reader, "task", task_id)), timeout=30, what="the task completed on the server")
@@ -195,7 +200,7 @@ def test_three_cards_and_the_overflow_pill(build, root, server):
         # The cards have finished entering: fully opaque, not left at their first frame.
         opacity = "return getComputedStyle(document.querySelector('[role=alertdialog]')).opacity"
         wait_for(lambda: session.execute(opacity) == "1", timeout=5, what="the cards to be drawn")
-        screenshot("reminder-three-cards.png")
+        screenshot("reminder-three-cards.png", session)
     finally:
         program.close()
 
@@ -282,7 +287,7 @@ def test_the_widget_lists_adds_completes_and_follows_the_main_window(build, root
         server_task(server, user_id, str(uuid.uuid4()), title="Added in the main window",
                     due_at=instant(time.time() + 120))
         wait_for(lambda: "Added in the main window" in session.execute(titles), what="the main window's task")
-        screenshot("widget.png")
+        screenshot("widget.png", session)
     finally:
         program.close()
 
