@@ -35,6 +35,12 @@ class GtkShell final : public App {
   LaunchAtLogin* launchAtLogin() override { return launchAtLogin_.get(); }
   MessageDialogs* dialogs() override { return dialogs_.get(); }
   void setDialogs(std::unique_ptr<MessageDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+  Result<Window*> createWindow(const WindowSettings& settings) override;
+  void destroyWindow(std::string_view label) override;
+  std::optional<MonitorInfo> monitorOf(std::string_view label) override;
+  std::optional<MonitorInfo> primaryMonitor() override;
+  NotificationService* notifications() override { return notifications_.get(); }
+  void setNotifications(std::unique_ptr<NotificationService> service) { notifications_ = std::move(service); }
   void exit(int code) override;
   bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
   void postToMain(std::function<void()> task) override;
@@ -70,6 +76,7 @@ class GtkShell final : public App {
   std::vector<std::unique_ptr<GtkTrayIcon>> trays_;
   std::unique_ptr<LaunchAtLogin> launchAtLogin_;
   std::unique_ptr<MessageDialogs> dialogs_;
+  std::unique_ptr<NotificationService> notifications_;
   EventRegistry events_;
   ThreadPool workers_{4, 4};
   ThreadPool blocking_{0, 64};
@@ -129,6 +136,7 @@ class GtkWebWindow final : public Window {
   GtkShell& shell_;
   std::string label_;
   bool transparent_;
+  bool resizable_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -18,7 +18,7 @@ int scaleOf(GtkWindow* w) {
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebView* relatedView)
-    : shell_(shell), label_(s.label), transparent_(s.transparent) {
+    : shell_(shell), label_(s.label), transparent_(s.transparent), resizable_(s.resizable) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, s.title.c_str());
   gtk_window_set_default_size(window_, static_cast<int>(std::lround(s.width)),
@@ -81,6 +81,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   if (shell_.config().automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  keepHiddenPageTimersOnTime(settings);
   // Opaque windows draw without GL compositing, which saves the web process a GL context;
   // transparent ones keep it (without it their translucent areas build up alpha).
   if (!transparent_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -98,6 +99,13 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  installNavigationPolicy(view_, shell_.config().scheme, s.url, s.label == "main");
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     WindowEvent event{WindowEventKind::ScaleChanged};
+                     static_cast<GtkWebWindow*>(self)->dispatch(event);
+                   }),
+                   this);
+  connectPageNotifications(shell_, view_);
   // The page (or an automation session) asking to close its view closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
@@ -389,7 +397,10 @@ Status GtkWebWindow::setOuterPosition(PhysicalPosition p) {
 
 Status GtkWebWindow::setInnerSize(PhysicalSize size) {
   int s = scaleOf(window_);
-  gtk_window_resize(window_, std::max(1, static_cast<int>(size.width) / s), std::max(1, static_cast<int>(size.height) / s));
+  int width = std::max(1, static_cast<int>(size.width) / s), height = std::max(1, static_cast<int>(size.height) / s);
+  // GTK holds a window that the user cannot resize at its content's requested size.
+  if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  gtk_window_resize(window_, width, height);
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
     WindowEvent event{WindowEventKind::Resized};
     dispatch(event);
