@@ -51,6 +51,7 @@ async function start(): Promise<void> {
   // appearance, and the session listener that claims the caches for the signed-in user and
   // starts synchronisation.
   await afterFirstPaint();
+  await import('../domain/taskData');
   const { installAccountAppearance } = await import('../theme/accountAppearance');
   installAccountAppearance();
   const { installSessionHandler } = await import('../data/sessionLifecycle');

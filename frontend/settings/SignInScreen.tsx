@@ -272,9 +272,11 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
 
   return (
     <div className="flex min-h-full w-full flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
-      <div className="flex w-full max-w-[640px] items-start justify-between gap-3">
-        <div className="min-w-0 flex-1">
-          <AnnouncementBanner announcements={announcementsOf(config)} />
+      <div className="flex w-full items-start gap-3">
+        <div className="flex min-w-0 flex-1 justify-center">
+          <div className="w-full max-w-[640px]">
+            <AnnouncementBanner announcements={announcementsOf(config)} />
+          </div>
         </div>
         <button
           type="button"
