@@ -160,7 +160,10 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
     (param: string) => perform(latest.current.config?.auth_mode === 'sms' ? 'send' : 'signup', param),
     [perform],
   );
-  const aliyun = useAliyunCaptcha(captchaOn && provider === 'aliyun', captchaVerify, state.address);
+  // The CAPTCHA configuration belongs to the server whose sign-in configuration is loaded; an
+  // edited address has none until its own is loaded.
+  const captchaServer = config ? api.getConfiguredBaseUrl() : '';
+  const aliyun = useAliyunCaptcha(captchaOn && provider === 'aliyun', captchaVerify, captchaServer);
   // The popup is the path only when the server names that provider.
   const popup = aliyun.enabled && provider === 'aliyun';
 

@@ -54,7 +54,9 @@ class Screen:
         self.session.call("POST", f"/element/{self.find(css)}/click", {})
 
     def click_text(self, tag, text):
-        element = self.session.call("POST", "/element", {"using": "xpath", "value": f"//{tag}[normalize-space(.)='{text}']"})
+        """Clicks the element showing `text`, once it is there."""
+        xpath = {"using": "xpath", "value": f"//{tag}[normalize-space(.)='{text}']"}
+        element = wait_for(lambda: self.session.call("POST", "/element", xpath), what=f"{tag} {text!r}")
         self.session.call("POST", f"/element/{element[ELEMENT]}/click", {})
 
     def wait_text(self, css, text, timeout=20):
