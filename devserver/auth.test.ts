@@ -66,6 +66,9 @@ describe('first run and sign-in', () => {
     await t.user('salty', { password: 'plain secret 1' });
     await t.user('pepper', { password: 'plain secret 1' });
     const { readFileSync } = await import('node:fs');
+    expect(readFileSync(`${t.dataDir}/journal.log`, 'utf8')).not.toContain('plain secret 1');
+    // A start folds the journal into state.json.
+    await t.restart();
     const state = readFileSync(`${t.dataDir}/state.json`, 'utf8');
     expect(state).not.toContain('plain secret 1');
     const hashes = [...state.matchAll(/"password_hash":"(scrypt\$[^"]+)"/g)].map((m) => m[1]);

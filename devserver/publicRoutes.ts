@@ -1,8 +1,8 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { DevContext } from './context';
 import { HttpError, isObject, sendJson, type Json } from './http';
+import type { Route } from './routes';
 import type { AnnouncementRecord } from './store';
 
 export function publicAnnouncement(a: AnnouncementRecord): Json {
@@ -32,23 +32,19 @@ function latestRelease(ctx: DevContext, platform: string): Json | undefined {
   return matching[matching.length - 1];
 }
 
-export async function handlePublic(ctx: DevContext, req: IncomingMessage, res: ServerResponse, url: URL): Promise<boolean> {
-  if (req.method !== 'GET') return false;
-  switch (url.pathname) {
-    case '/api/v1/healthz':
-      sendJson(res, 200, { status: 'ok', version: ctx.version });
-      return true;
-    case '/api/v1/announcements/active':
-      sendJson(res, 200, activeAnnouncements(ctx));
-      return true;
-    case '/api/v1/releases/latest': {
+/** What anyone may ask without signing in. */
+export const publicRoutes: Route[] = [
+  { method: 'GET', path: '/api/v1/healthz', handle: ({ ctx, res }) => sendJson(res, 200, { status: 'ok', version: ctx.version }) },
+  { method: 'GET', path: '/api/v1/announcements/active', handle: ({ ctx, res }) => sendJson(res, 200, activeAnnouncements(ctx)) },
+  {
+    method: 'GET',
+    path: '/api/v1/releases/latest',
+    handle: ({ ctx, res, url }) => {
       const platform = url.searchParams.get('platform') ?? '';
       if (!platform) throw new HttpError(422, 'platform is required');
       const release = latestRelease(ctx, platform);
       if (!release) throw new HttpError(404, 'No release for this platform');
       sendJson(res, 200, release);
-      return true;
-    }
-  }
-  return false;
-}
+    },
+  },
+];

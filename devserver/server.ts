@@ -3,14 +3,15 @@ import { readFileSync } from 'node:fs';
 import type { Duplex } from 'node:stream';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { WebSocketServer } from 'ws';
-import { handleAdmin } from './adminRoutes';
-import { handleAuth } from './authRoutes';
+import { adminRoutes } from './adminRoutes';
+import { authRoutes } from './authRoutes';
 import { DevContext, type Fault } from './context';
-import { handleData } from './dataRoutes';
+import { dataRoutes } from './dataRoutes';
 import { HttpError, sendError, sendJson } from './http';
-import { handlePublic } from './publicRoutes';
+import { publicRoutes } from './publicRoutes';
+import { table, type Dispatch } from './routes';
 import { Store } from './store';
-import { handleTestControl } from './testControl';
+import { testControlRoutes } from './testControl';
 import { loadSecret } from './tokens';
 
 export interface DevServerOptions {
@@ -49,6 +50,20 @@ function takeFault(ctx: DevContext, method: string, path: string): Fault | undef
   return fault;
 }
 
+/** The address of a request, or nothing when its target is not one (`http://[/`, a port past 65535). */
+function requestUrl(req: IncomingMessage): URL | undefined {
+  try {
+    return new URL(req.url ?? '/', 'http://devserver.invalid');
+  } catch {
+    return undefined;
+  }
+}
+
+const BAD_ADDRESS = { detail: 'The request address cannot be read' };
+
+/** Every part of the server in the order it is asked; new areas add their table here. */
+const DISPATCH: Dispatch[] = [table([...publicRoutes, ...authRoutes, ...dataRoutes]), adminRoutes];
+
 function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
   const text = JSON.stringify(body);
   socket.end(
@@ -57,7 +72,7 @@ function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
 }
 
 export async function startDevServer(options: DevServerOptions): Promise<DevServer> {
-  const store = new Store(options.dataDir);
+  const store = new Store(options.dataDir, { notice: options.log });
   const ctx = new DevContext({
     store,
     secret: loadSecret(options.dataDir),
@@ -67,11 +82,7 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
   });
 
   async function route(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
-    if (url.pathname.startsWith('/__test__/')) {
-      if (!ctx.testControl) throw new HttpError(404, 'Not found');
-      await handleTestControl(ctx, req, res, url);
-      return;
-    }
+    if (await testControlRoutes({ ctx, req, res, url })) return;
     const fault = takeFault(ctx, req.method ?? 'GET', url.pathname);
     if (fault) {
       if (fault.delayMs > 0) await sleep(fault.delayMs);
@@ -81,19 +92,24 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
         return;
       }
     }
-    for (const handler of [handlePublic, handleAuth, handleData, handleAdmin]) {
-      if (await handler(ctx, req, res, url)) return;
+    for (const dispatch of DISPATCH) {
+      if (await dispatch({ ctx, req, res, url })) return;
     }
     throw new HttpError(404, 'Not found');
   }
 
   const server = createServer((req, res) => {
     const started = performance.now();
-    const url = new URL(req.url ?? '/', 'http://devserver.invalid');
+    const url = requestUrl(req);
     res.on('finish', () => {
       // Method and path only: the query may hold a token and bodies hold passwords.
-      ctx.log?.(`${req.method} ${url.pathname} ${res.statusCode} ${Math.round(performance.now() - started)} ms`);
+      ctx.log?.(`${req.method} ${url?.pathname ?? '(unreadable address)'} ${res.statusCode} ${Math.round(performance.now() - started)} ms`);
     });
+    if (!url) {
+      req.resume();
+      sendJson(res, 400, BAD_ADDRESS, { Connection: 'close' });
+      return;
+    }
     route(req, res, url).catch((error: unknown) => {
       if (res.headersSent) {
         res.destroy();
@@ -111,7 +127,12 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
   const wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 });
   server.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
     socket.on('error', () => socket.destroy());
-    const url = new URL(req.url ?? '/', 'http://devserver.invalid');
+    const url = requestUrl(req);
+    if (!url) {
+      ctx.log?.('GET (unreadable address) 400 (WebSocket)');
+      refuseUpgrade(socket, 400, BAD_ADDRESS);
+      return;
+    }
     const log = (status: number) => ctx.log?.(`GET ${url.pathname} ${status} (WebSocket)`);
     void (async () => {
       if (url.pathname !== '/ws') {
@@ -144,7 +165,10 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
           if (!isBinary && data.toString() === 'ping') ws.send('pong');
         });
       });
-    })();
+    })().catch((error: unknown) => {
+      ctx.notice(`Tovimar development planner server: the live channel handshake failed: ${error instanceof Error ? error.message : String(error)}`);
+      socket.destroy();
+    });
   });
 
   await new Promise<void>((resolve, reject) => {
@@ -170,6 +194,7 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
         server.close(() => resolve());
         server.closeAllConnections();
       });
+      store.close();
     },
   };
 }

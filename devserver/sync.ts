@@ -31,6 +31,24 @@ const RESERVED = new Set(['id', 'user_id', 'version', 'created_at', 'updated_at'
 const ATTACHMENT_FIXED = new Set(['task_id', 'mime_type', 'size_bytes', 'sha256']);
 const FIELD_NAME = /^[a-z][a-z0-9_]{0,63}$/;
 const ACTIVE_FOCUS = new Set(['running', 'paused']);
+/** Payload fields the server reads as text; a push of another type there is refused. */
+const TEXT_FIELDS: Partial<Record<WireType, readonly string[]>> = { focus_session: ['status'], tag: ['name'], attachment: ['filename'] };
+
+function isActiveFocus(record: Json): boolean {
+  return typeof record.status === 'string' && ACTIVE_FOCUS.has(record.status);
+}
+
+/**
+ * A file name safe to keep and to send back: text, its last path part, without control
+ * characters, at most 255 UTF-16 units, and well formed (a lone surrogate becomes U+FFFD, so
+ * the name can always be encoded in a header).
+ */
+export function cleanFilename(name: unknown): string {
+  if (typeof name !== 'string') return 'file';
+  // eslint-disable-next-line no-control-regex
+  const base = (name.split(/[\\/]/).pop() ?? '').replace(/[\u0000-\u001f\u007f]/g, '').trim();
+  return (base || 'file').slice(0, 255).replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+}
 
 export function isWireType(value: unknown): value is WireType {
   return typeof value === 'string' && wireTypes.has(value);
@@ -45,34 +63,19 @@ export function liveRecord(sync: UserSync, type: string, id: string): Json | und
   return record && !record.deleted_at ? record : undefined;
 }
 
-function appendChange(ctx: DevContext, sync: UserSync, change: Omit<WireChange, 'seq'>): WireChange {
-  const full: WireChange = { seq: sync.seq + 1, ...change };
-  sync.seq = full.seq;
-  sync.changes.push(full);
-  const limit = Math.max(1, ctx.settings.change_log_limit);
-  if (sync.changes.length > limit) {
-    const dropped = sync.changes.splice(0, sync.changes.length - limit);
-    sync.logBase = (dropped[dropped.length - 1] as WireChange).seq;
-  }
-  return full;
-}
-
 /**
  * Lays the fields over the stored record (reviving a tombstone), gives it the next version and
  * logs the change with the next sequence number. The owner is always the given user.
  */
 export function writeRecord(ctx: DevContext, userId: string, type: WireType, id: string, fields: Json): { record: Json; change: WireChange } {
-  const sync = ctx.store.userSync(userId);
-  const key = recordKey(type, id);
-  const existing = sync.records.get(key);
+  const existing = ctx.store.userSync(userId).records.get(recordKey(type, id));
   const now = ctx.nowIso();
   const version = (typeof existing?.version === 'number' ? existing.version : 0) + 1;
   const createdAt = existing?.created_at ?? (isIsoInstant(fields.created_at) ? fields.created_at : now);
   const own = Object.fromEntries(Object.entries(fields).filter(([k]) => !RESERVED.has(k)));
   const record: Json = { ...existing, ...own, id, version, created_at: createdAt, updated_at: now, deleted_at: null };
   if (type !== 'user_profile') record.user_id = userId;
-  sync.records.set(key, record);
-  const change = appendChange(ctx, sync, { entity_type: type, entity_id: id, op: 'upsert', payload: record, version });
+  const change = ctx.store.appendChange(userId, { entity_type: type, entity_id: id, op: 'upsert', payload: record, version }, record, ctx.settings.change_log_limit);
   return { record, change };
 }
 
@@ -84,9 +87,9 @@ export function deleteRecord(ctx: DevContext, userId: string, type: WireType, id
   const now = ctx.nowIso();
   const version = (existing.version as number) + 1;
   const record: Json = { ...existing, version, updated_at: now, deleted_at: now };
-  sync.records.set(recordKey(type, id), record);
-  const change = appendChange(ctx, sync, { entity_type: type, entity_id: id, op: 'delete', version, deleted_at: now });
-  if (type === 'attachment') rmSync(join(ctx.store.filesDir, userId, id), { force: true });
+  const change = ctx.store.appendChange(userId, { entity_type: type, entity_id: id, op: 'delete', version, deleted_at: now }, record, ctx.settings.change_log_limit);
+  // The bytes go once the tombstone is on disk: a push that fails later keeps the record and its file.
+  if (type === 'attachment') ctx.store.whenSaved(() => rmSync(join(ctx.store.filesDir, userId, id), { force: true }));
   return { record, change };
 }
 
@@ -153,7 +156,7 @@ function applyMutation(ctx: DevContext, userId: string, m: unknown, changes: Wir
     return result;
   }
 
-  const remember = () => sync.mutations.set(cmid, { entity_type: type, entity_id: sentId, op });
+  const remember = () => ctx.store.rememberMutation(userId, cmid, { entity_type: type, entity_id: sentId, op });
 
   if (op === 'delete') {
     if (!stored) return fail('not_found', 'No such record');
@@ -174,8 +177,10 @@ function applyMutation(ctx: DevContext, userId: string, m: unknown, changes: Wir
     if (!FIELD_NAME.test(key)) return fail('invalid_entity', `Field name ${JSON.stringify(key.slice(0, 64))} is not allowed`);
     if (RESERVED.has(key) && key !== 'created_at') continue;
     if (type === 'attachment' && ATTACHMENT_FIXED.has(key)) continue;
+    if (TEXT_FIELDS[type]?.includes(key) && typeof value !== 'string') return fail('invalid_entity', `${key} must be text`);
     fields[key] = value;
   }
+  if (type === 'attachment' && fields.filename !== undefined) fields.filename = cleanFilename(fields.filename);
   if (SERVER_MADE.has(type) && (!stored || stored.deleted_at)) return fail('invalid_entity', `${type} records are made by the server`);
   if (type === 'task' && Array.isArray(fields.tag_ids_json)) {
     fields.tag_ids_json = [...new Set(fields.tag_ids_json.map((t) => (typeof t === 'string' ? (sync.tagAliases.get(t) ?? t) : t)))];
@@ -188,15 +193,15 @@ function applyMutation(ctx: DevContext, userId: string, m: unknown, changes: Wir
       const name = merged.name.trim().toLowerCase();
       const same = findLive(sync, 'tag', (r) => typeof r.name === 'string' && r.name.trim().toLowerCase() === name);
       if (same) {
-        sync.tagAliases.set(sentId, String(same.id));
+        ctx.store.aliasTag(userId, sentId, String(same.id));
         remember();
         return duplicateOrApplied('applied', cmid, 'tag', same);
       }
     }
   }
 
-  if (type === 'focus_session' && ACTIVE_FOCUS.has(String(merged.status))) {
-    const other = findLive(sync, 'focus_session', (r) => r.id !== id && ACTIVE_FOCUS.has(String(r.status)));
+  if (type === 'focus_session' && isActiveFocus(merged)) {
+    const other = findLive(sync, 'focus_session', (r) => r.id !== id && isActiveFocus(r));
     if (other) {
       return conflict(cmid, 'focus_already_active', type, stored, { detail: 'Another focus session is already active', active_session_id: other.id });
     }

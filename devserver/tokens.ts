@@ -1,7 +1,7 @@
 import { createHash, createHmac, randomBytes, scrypt, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { writeAtomic } from './store';
+import { writeAtomic } from './durable';
 
 const SCRYPT = { N: 16384, r: 8, p: 1, keyLength: 64 };
 

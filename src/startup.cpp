@@ -13,10 +13,12 @@
 #include "desktop_locale.h"
 #include "desktop_state.h"
 #include "main_window.h"
+#include "notifications.h"
 #include "platform/session_services.h"
 #include "platform/shell.h"
 #include "reminder_stack.h"
 #include "tray.h"
+#include "update_check.h"
 #include "widget.h"
 
 namespace tovimar {
@@ -84,11 +86,10 @@ platform::Status setup_app(platform::App& app) {
   app.manage(locale);
   if (auto tray = build_tray(app); !tray) return tray;
   setup_windows(app);
-  // The notification action types arrive with the notification commands.
-  return {};
+  return register_notification_actions(app);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, std::shared_ptr<UpdateServices> updates) {
   // 1. The configuration, built on a thread of its own with an 8 MiB stack.
   ConfigJob job;
   {
@@ -136,7 +137,10 @@ int run(int argc, char** argv) {
       .plugin(platform::notificationPlugin())
       .plugin(platform::updaterPlugin(context.updaterSettings))
       .invokeHandler(invoke_handler)
-      .setup(setup_app);
+      .setup([updates](platform::App& app) {
+        if (updates) app.manage(updates);
+        return setup_app(app);
+      });
   auto built = builder.build(argc, argv);
   if (!built) {
     lock->release();

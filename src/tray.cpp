@@ -4,7 +4,7 @@
 
 #include "asset_table.h"
 #include "main_window.h"
-#include "pending.h"
+#include "update_check.h"
 #include "widget.h"
 
 namespace tovimar {

@@ -5,7 +5,7 @@ vi.hoisted(() => {
 });
 
 import type { TaskRecord } from '../data/entities';
-import { translateIn, useI18nStore } from '../i18n';
+import { translateIn, useI18nStore, type MessageKey } from '../i18n';
 import {
   applyTaskFilter,
   defaultTaskFilter,
@@ -115,7 +115,7 @@ describe('the filter panel', () => {
     for (const change of [{ date: 'today' }, { priority: 'low' }, { tags: ['#a'] }, { list: 'inbox' }, { status: 'abandoned' }] as Partial<TaskFilter>[]) {
       expect(isTaskFilterActive({ ...defaultTaskFilter(), ...change })).toBe(true);
     }
-    const t = (key: string, params?: Record<string, unknown>) => translateIn('en-US', key, params);
+    const t = (key: MessageKey, params?: Record<string, unknown>) => translateIn('en-US', key, params);
     const lists = [{ id: 'p1', name: 'Errands' }];
     expect(taskFilterSummary({ date: 'tomorrow', priority: 'high', tags: ['#a', '#b'], list: 'p1', status: 'completed' }, lists)).toEqual([
       t('tasks.completed'), 'Tomorrow', t('tasks.priorityFilterSummary', { priority: t('tasks.high') }), 'Errands', '#a', '#b',

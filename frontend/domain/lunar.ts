@@ -1,8 +1,9 @@
-// Labels of the Chinese lunisolar calendar. The calendar itself comes from the platform's
-// Intl formatting with the Chinese calendar; only the day-name table, the month-name mapping,
-// the leap prefix and the digit test are this module's own.
+// Labels of the Chinese lunisolar calendar. The lunar dates come from the almanac table of
+// lunarCalendar; the platform's Intl Chinese calendar supplies only the words (month names, the
+// year name, the order of the parts), read from a day it dates the same way as the table.
 
 import { getLocale, type Locale } from '../i18n';
+import { lunarDate, solarDate, type LunarDate } from './lunarCalendar';
 
 /** Names of lunar days 1-30. */
 export const lunarDayNames: readonly string[] = Object.freeze([
@@ -42,6 +43,56 @@ function partsOf(locale: string, options: Intl.DateTimeFormatOptions, date: Date
   return parts;
 }
 
+/** The 15th of the lunar date's month: a day the platform puts in the same lunar month and year as the table. */
+function wordsDay(lunar: LunarDate): Date {
+  return solarDate({ ...lunar, day: 15 }) as Date;
+}
+
+// Month words by formatter and month. The plain names are read in lunar year 2024, which has no
+// leap month; the leap form is learnt from the leap sixth month of 2025. The platform dates both
+// years as the table does, which it does not in every year.
+const monthNames = new Map<string, string>();
+
+function monthWord(locale: string, month: number, leap: boolean): string {
+  const key = `${locale}|${month}|${leap}`;
+  const cached = monthNames.get(key);
+  if (cached !== undefined) return cached;
+  const plainIn2024 = (m: number) => partsOf(locale, MONTH_DAY, wordsDay({ year: 2024, month: m, leap: false, day: 1 })).get('month') ?? '';
+  let name = plainIn2024(month);
+  if (leap) {
+    const leapSixth = partsOf(locale, MONTH_DAY, wordsDay({ year: 2025, month: 6, leap: true, day: 1 })).get('month') ?? '';
+    const sixth = plainIn2024(6);
+    if (sixth !== '' && leapSixth.includes(sixth)) name = leapSixth.replace(sixth, name);
+    else if (locale.startsWith('zh')) name = LEAP + name;
+  }
+  monthNames.set(key, name);
+  return name;
+}
+
+/** The platform's text for the lunar date, with the table's month, day and year in the parts. */
+function formatLunar(locale: string, options: Intl.DateTimeFormatOptions, lunar: LunarDate): string {
+  return lunarFormatter(locale, options)
+    .formatToParts(wordsDay(lunar))
+    .map((part) => {
+      // The lib's part type list predates relatedYear, the Gregorian year of a lunar year.
+      const type: string = part.type;
+      if (type === 'month') return monthWord(locale, lunar.month, lunar.leap);
+      if (type === 'day') return String(lunar.day);
+      if (type === 'relatedYear') return String(lunar.year);
+      return part.value;
+    })
+    .join('');
+}
+
+/** Day number and month name of a date; the platform's own reading outside the table's years. */
+function dayAndMonth(locale: string, date: Date): { day: number; month: string } {
+  const lunar = lunarDate(date);
+  if (lunar) return { day: lunar.day, month: lunar.day === 1 ? monthWord(locale, lunar.month, lunar.leap) : '' };
+  const parts = partsOf(locale, MONTH_DAY, date);
+  const dayText = parts.get('day');
+  return { day: dayText === undefined ? 0 : Number(dayText), month: parts.get('month') ?? '' };
+}
+
 /** 一月 → 正月, 十一月 → 冬月, 十二月 → 腊月, a leading 闰 kept in front. */
 export function mapLunarMonthName(month: string): string {
   const leap = month.startsWith(LEAP);
@@ -56,36 +107,39 @@ function dayNameOf(day: number): string {
 /** The lunar date as the task views show it, in the locale's own words. */
 export function lunarDateLabel(date: Date, locale: Locale = getLocale()): string {
   const tag = locale === 'en-US' ? 'en-US-u-ca-chinese' : 'zh-CN-u-ca-chinese';
-  return lunarFormatter(tag, MONTH_DAY).format(date);
+  const lunar = lunarDate(date);
+  return lunar ? formatLunar(tag, MONTH_DAY, lunar) : lunarFormatter(tag, MONTH_DAY).format(date);
 }
 
 /** The calendar cells' label: the month name (as the platform gives it) on day 1, else the day name. */
 export function lunarCellLabel(date: Date): string {
-  const parts = partsOf('zh-Hans-u-ca-chinese', MONTH_DAY, date);
-  const day = Number(parts.get('day'));
-  if (day === 1) return parts.get('month') || '初一';
+  const { day, month } = dayAndMonth('zh-Hans-u-ca-chinese', date);
+  if (day === 1) return month || '初一';
   return dayNameOf(day);
 }
 
 /** The date picker's label: the mapped month name on day 1 (初一 when the platform names months by number), else the day name. */
 export function lunarDayLabel(date: Date): string {
-  const parts = partsOf('zh-CN-u-ca-chinese', MONTH_DAY, date);
-  const dayText = parts.get('day');
-  const day = dayText === undefined ? 0 : Number(dayText);
+  const { day, month } = dayAndMonth('zh-CN-u-ca-chinese', date);
   if (!day) return '';
   if (day !== 1) return dayNameOf(day);
-  const month = parts.get('month') ?? '';
   const leap = month.startsWith(LEAP);
   const rest = leap ? month.slice(LEAP.length) : month;
   if (rest === '' || /\d/.test(rest)) return '初一';
   return (leap ? LEAP : '') + mapLunarMonthName(rest);
 }
 
+const MONTH_YEAR: Intl.DateTimeFormatOptions = { month: 'long', year: 'numeric' };
+
 /** The calendar page's lunar month title: the platform's English text, or year name, 年 and the mapped month. */
 export function lunarMonthTitle(date: Date, locale: Locale = 'zh-CN'): string {
-  if (locale === 'en-US') return lunarFormatter('en-US-u-ca-chinese', { month: 'long', year: 'numeric' }).format(date);
-  const parts = partsOf('zh-Hans-u-ca-chinese', { year: 'numeric', month: 'long' }, date);
+  const lunar = lunarDate(date);
+  if (locale === 'en-US') {
+    return lunar ? formatLunar('en-US-u-ca-chinese', MONTH_YEAR, lunar) : lunarFormatter('en-US-u-ca-chinese', MONTH_YEAR).format(date);
+  }
+  const parts = partsOf('zh-Hans-u-ca-chinese', MONTH_YEAR, lunar ? wordsDay(lunar) : date);
   const yearName = parts.get('yearName') ?? '';
   const year = yearName.endsWith('年') ? yearName : `${yearName}年`;
-  return year + mapLunarMonthName(parts.get('month') ?? '');
+  const month = lunar ? monthWord('zh-Hans-u-ca-chinese', lunar.month, lunar.leap) : (parts.get('month') ?? '');
+  return year + mapLunarMonthName(month);
 }

@@ -1,10 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { translateIn } from '../i18n';
+import { translateIn, type MessageKey } from '../i18n';
 import { ApiError } from '../data/apiClient';
 import { describeError, describeRequestError } from './taskData';
 
-const en = (key: string): string => translateIn('en-US', key);
+const en = (key: MessageKey): string => translateIn('en-US', key);
 
 describe('failure texts', () => {
   const long = 'x'.repeat(300);

@@ -2,15 +2,17 @@
 // lists of the user's records, the preferences and profile records, and failure texts.
 
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { translate } from '../i18n';
+import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
 import { platform } from '../data/platform';
 import { activeSyncEngine } from '../data/syncEngine';
+import { readPendingPreferences, writePendingPreferences } from './pendingPreferences';
+
+export { PENDING_PREFERENCES_PREFIX, readPendingPreferences } from './pendingPreferences';
 
 export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
-export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
 
 export const defaultPreferences = {
   theme: 'system',
@@ -40,7 +42,7 @@ function applyAppearancePreferences(record: UserPreferencesRecord): void {
 
 // ---- writes ----
 
-function signedInUser(loginKey: string): string {
+function signedInUser(loginKey: MessageKey): string {
   const userId = api.getUserId();
   if (!userId) throw new Error(translate(loginKey));
   return userId;
@@ -143,29 +145,6 @@ export function preferencesRecord(
     Object.defineProperty(record, key, { value, enumerable: true, writable: true, configurable: true });
   }
   return record;
-}
-
-function pendingKey(workspaceKey: string): string {
-  return `${PENDING_PREFERENCES_PREFIX}${workspaceKey}`;
-}
-
-export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
-  try {
-    const value: unknown = JSON.parse(platform().localStorage()?.getItem(pendingKey(workspaceKey)) ?? 'null');
-    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-  } catch {
-    return {};
-  }
-}
-
-function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
-  try {
-    const storage = platform().localStorage();
-    if (Object.keys(changes).length === 0) storage?.removeItem(pendingKey(workspaceKey));
-    else storage?.setItem(pendingKey(workspaceKey), JSON.stringify(changes));
-  } catch {
-    // Storage unavailable: the changes are sent with the next save.
-  }
 }
 
 function firePreferencesUpdated(): void {

@@ -5,7 +5,7 @@ vi.hoisted(() => {
 });
 
 import type { AttachmentRecord, SubtaskRecord, TaskCommentRecord } from '../data/entities';
-import { translateIn, useI18nStore, type Locale } from '../i18n';
+import { translateIn, useI18nStore, type Locale, type MessageKey } from '../i18n';
 import {
   activityLabel,
   applyTaskTransition,
@@ -174,7 +174,7 @@ describe('activity labels', () => {
     expect(activityLabel('完成了任务 ')).toBe('完成了任务 ');
     expect(activityLabel('A note')).toBe('A note');
     for (const [sentence, key] of [['重新打开任务', 'tasks.activityReopened'], ['放弃了任务', 'tasks.activityAbandoned'], ['恢复了任务', 'tasks.activityRestored']]) {
-      expect(activityLabel(sentence as string)).toBe(translateIn('en-US', key as string));
+      expect(activityLabel(sentence as string)).toBe(translateIn('en-US', key as MessageKey));
     }
     setLocale('zh-CN');
     expect(activityLabel('完成了任务')).toBe('完成了任务');

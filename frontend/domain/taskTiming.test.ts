@@ -5,7 +5,7 @@ vi.hoisted(() => {
 });
 
 import type { TaskRecord } from '../data/entities';
-import { translateIn, useI18nStore, type Locale } from '../i18n';
+import { translateIn, useI18nStore, type Locale, type MessageKey } from '../i18n';
 import {
   decodeReminderOffsets,
   describeReminderOffsets,
@@ -28,7 +28,7 @@ import { task } from './testRecords';
 import { recordingWrites } from './testWrites';
 
 const setLocale = (locale: Locale) => useI18nStore.setState({ locale });
-const t = (key: string, params?: Record<string, unknown>) => translateIn('en-US', key, params);
+const t = (key: MessageKey, params?: Record<string, unknown>) => translateIn('en-US', key, params);
 const draft = (fields: Partial<TaskTimingDraft>): TaskTimingDraft => ({ ...emptyTimingDraft, reminderOffsets: [], ...fields });
 
 beforeEach(() => {

@@ -8,6 +8,7 @@ import { createRoot } from 'react-dom/client';
 import * as bridge from '../desktop/shellBridge';
 import { listenEvent } from '../desktop/shellBridgeListen';
 import { getLocale, installDocumentLocale, useI18nStore } from '../i18n';
+import { installDesktopRuntime } from '../desktop/installRuntime';
 import { AuthGate } from '../settings/AuthGate';
 import '../styles.css';
 
@@ -32,6 +33,7 @@ async function start(): Promise<void> {
   const root = document.getElementById('root');
   if (!root) throw new Error('Tovimar root element is missing');
   installDocumentLocale('app.title');
+  installDesktopRuntime();
   createRoot(root).render(
     <StrictMode>
       <AuthGate />
@@ -51,6 +53,7 @@ async function start(): Promise<void> {
   // appearance, and the session listener that claims the caches for the signed-in user and
   // starts synchronisation.
   await afterFirstPaint();
+  // A module of its own, so the application and the end-to-end tests share one instance of it.
   await import('../domain/taskData');
   const { installAccountAppearance } = await import('../theme/accountAppearance');
   installAccountAppearance();

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installDocumentLocale } from './document';
+import type { MessageKey } from './messages';
 import { accountLanguageKey, DEVICE_LANGUAGE_KEY, initialLanguageState, LANGUAGE_KEY, useI18nStore } from './store';
 
 const SCOPE = JSON.stringify(['https://planner.example.com/', 'user-1']);
@@ -27,7 +28,7 @@ afterEach(() => {
 });
 
 describe('installDocumentLocale', () => {
-  it.each([
+  it.each<[MessageKey, string, string]>([
     ['app.title', '栖格 · Tovimar', 'Tovimar'],
     ['app.widgetTitle', 'Tovimar 桌面小组件', 'Tovimar Desktop Widget'],
     ['app.reminderTitle', 'Tovimar 提醒', 'Tovimar Reminders'],

@@ -1,7 +1,8 @@
 export { isLanguagePreference, resolveLocale, type LanguagePreference, type Locale } from './locale';
-export { messagesEnUS, messagesZhCN, type MessageKey, type Messages } from './messages';
+export { isMessageKey, messagesEnUS, messagesZhCN, type MessageKey, type Messages } from './messages';
 export { translate, translateIn, type MessageParams } from './translate';
 export {
+  ACCOUNT_LANGUAGE_PREFIX,
   accountLanguageKey,
   DEVICE_LANGUAGE_KEY,
   getLocale,

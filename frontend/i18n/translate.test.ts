@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { messagesEnUS } from './messages';
+import { isMessageKey, messagesEnUS, type MessageKey } from './messages';
 import { initialLanguageState, useI18nStore } from './store';
 import { translate, translateIn, type MessageParams } from './translate';
 
 describe('translateIn', () => {
-  it.each<[string, string, MessageParams | undefined, string]>([
+  it.each<[string, MessageKey, MessageParams | undefined, string]>([
     ['a value fills its placeholder', 'repeat.everyDays', { count: 3 }, 'Every 3 days'],
     ['no params keeps the braces', 'repeat.everyDays', undefined, 'Every {count} days'],
     ['a null value keeps the placeholder', 'repeat.everyDays', { count: null }, 'Every {count} days'],
@@ -28,14 +28,43 @@ describe('translateIn', () => {
   it.each(['no.such.key', '', 'constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'])(
     'gives no text for a key outside the dictionary: %j',
     (key) => {
-      expect(translateIn('en-US', key)).toBe('');
-      expect(translateIn('zh-CN', key, { count: 1 })).toBe('');
+      // A key read from data reaches the lookup unchecked by the compiler.
+      expect(translateIn('en-US', key as MessageKey)).toBe('');
+      expect(translateIn('zh-CN', key as MessageKey, { count: 1 })).toBe('');
     },
   );
+
+  it('rejects a literal key outside the dictionary at compile time', () => {
+    // @ts-expect-error 'views.tasks.typo' is no message key
+    expect(translateIn('en-US', 'views.tasks.typo')).toBe('');
+  });
 
   it('leaves the dictionary untouched', () => {
     translateIn('en-US', 'repeat.everyDays', { count: 5 });
     expect(messagesEnUS['repeat.everyDays']).toBe('Every {count} days');
+  });
+});
+
+describe('isMessageKey', () => {
+  it.each<[unknown, boolean]>([
+    ['tasks.add', true],
+    ['views.widget.docked', true],
+    ['tasks.add ', false],
+    ['Tasks.add', false],
+    ['tasks', false],
+    ['', false],
+    ['constructor', false],
+    ['__proto__', false],
+    ['hasOwnProperty', false],
+    [null, false],
+    [42, false],
+  ])('%j -> %s', (key, expected) => {
+    expect(isMessageKey(key)).toBe(expected);
+  });
+
+  it('admits exactly the keys a lookup finds', () => {
+    const fromData: string[] = ['tasks.add', 'no.such.key'];
+    expect(fromData.map((k) => (isMessageKey(k) ? translateIn('en-US', k) : null))).toEqual(['Add', null]);
   });
 });
 

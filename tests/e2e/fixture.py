@@ -185,7 +185,9 @@ class Program:
                  what="the page to claim the local caches for the user")
 
     def upsert(self, entity_type, entity_id, fields):
-        got = self.session.execute_async(UPSERT, self.module_url("taskData"), entity_type, entity_id, fields)
+        # The views' data access loads with the signed-in window, after the session listener.
+        url = wait_for(lambda: self.module_url("taskData"), what="the page to load the views' data access")
+        got = self.session.execute_async(UPSERT, url, entity_type, entity_id, fields)
         if "error" in got:
             raise AssertionError(f"upsertEntity failed in the page: {got['error']}")
         return got["ok"]

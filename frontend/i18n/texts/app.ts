@@ -91,4 +91,4 @@ export default {
   'app.update.later': ['Later', '稍后'],
   'app.update.released': ['Tovimar v{version} is now available', 'Tovimar v{version} 已发布'],
   'app.update.started': ['The installer has started', '安装程序已启动'],
-} satisfies TextTable;
+} as const satisfies TextTable;

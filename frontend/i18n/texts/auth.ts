@@ -112,4 +112,4 @@ export default {
   'auth.confirmPassword': ['Confirm password', '确认密码'],
   'auth.passwordMismatch': ['The two passwords do not match.', '两次输入的密码不一致。'],
   'auth.setupAlreadyDone': ['Setup has already been completed. Sign in with your account.', '初始化已完成，请使用已有账号登录。'],
-} satisfies TextTable;
+} as const satisfies TextTable;

@@ -100,4 +100,4 @@ export default {
   'calendar.yearView': ['Year view', '年视图'],
   'calendar.zoomIn': ['Zoom in', '放大'],
   'calendar.zoomOut': ['Zoom out', '缩小'],
-} satisfies TextTable;
+} as const satisfies TextTable;

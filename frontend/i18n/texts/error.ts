@@ -8,4 +8,4 @@ export default {
   'error.serviceDown': ['The service is temporarily unavailable. Try again shortly.', '服务正在重启或网络波动，请稍后重试'],
   'error.sessionExpired': ['Your session has expired. Sign in again.', '登录状态已过期，请重新登录'],
   'error.timeout': ['The request timed out. Try again.', '请求超时，请稍后重试。'],
-} satisfies TextTable;
+} as const satisfies TextTable;

@@ -20,4 +20,4 @@ export default {
   'repeat.weekly': ['Every week', '每周'],
   'repeat.workday': ['Statutory workdays', '法定工作日'],
   'repeat.yearly': ['Every year', '每年'],
-} satisfies TextTable;
+} as const satisfies TextTable;

@@ -8,4 +8,4 @@ export default {
   'runtime.preferencesLogin': ['Sign in to update preferences.', '偏好设置需要先登录'],
   'runtime.profileLogin': ['Sign in to update your profile.', '个人资料需要先登录'],
   'runtime.syncLogin': ['Sign in to sync your data.', '同步前需要先登录'],
-} satisfies TextTable;
+} as const satisfies TextTable;

@@ -206,4 +206,4 @@ export default {
   'tasks.useWheel': ['Use wheels', '使用滚轮'],
   'tasks.viewDetails': ['View details', '查看详情'],
   'tasks.zoomPreview': ['Zoom preview', '放大预览'],
-} satisfies TextTable;
+} as const satisfies TextTable;

@@ -19,4 +19,4 @@ export default {
     'Version {version} is available ({host}). Run {command} to upgrade the server before updating desktop or mobile apps.',
     '发现新版本 v{version}（{host}），请先升级服务端（{command}），再更新桌面/手机客户端',
   ],
-} satisfies TextTable;
+} as const satisfies TextTable;

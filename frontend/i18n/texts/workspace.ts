@@ -7,4 +7,4 @@ export default {
   'workspace.tagDuplicate': ['A tag with this name already exists.', '已存在同名标签'],
   'workspace.tagMissing': ['This tag no longer exists.', '该标签不存在或已被删除'],
   'workspace.tagNameRequired': ['Enter a tag name.', '请输入标签名称'],
-} satisfies TextTable;
+} as const satisfies TextTable;

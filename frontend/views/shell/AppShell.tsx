@@ -1,7 +1,516 @@
-// The signed-in main window. For now only the product name; the rail, lists panel and pages
-// replace this.
+// The signed-in main window: routes, the rail and lists panel (or the narrow layout's tab bar,
+// "more" page and drawer), the state the pages share and the window's background duties.
+
+import { X } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { api } from '../../data/apiClient';
+import { db } from '../../data/localDatabase';
+import { platform } from '../../data/platform';
+import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
+import { activeSyncEngine } from '../../data/syncEngine';
+import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';
+import { localDateKey } from '../../domain/dayKeys';
+import { matchesSmartFilter } from '../../domain/filters';
+import { activeFocusSession } from '../../domain/focusRules';
+import { isHabitDueOn } from '../../domain/habits';
+import { listSubtree, tagKey } from '../../domain/taskRules';
+import {
+  flushPendingPreferences,
+  loadProfile,
+  reloadPreferences,
+  saveProfile,
+  savePreferences,
+  useCurrentUserId,
+  useEntityRecords,
+  usePreferences,
+} from '../../domain/taskData';
+import { useI18n } from '../../i18n';
+import { resizeAvatar } from '../../settings/avatar';
+import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationPrefs';
+import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
+import { useResolvedTheme } from '../../theme/appearanceStore';
+import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
+import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { NavigationDrawer } from '../overlays/NavigationDrawer';
+import { greetingFor } from './greeting';
+import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
+import { MorePage, TabBar } from './MobileNav';
+import { OptionalSlot, RoutePage } from './pages';
+import { ProfilePopover } from './ProfilePopover';
+import { Rail } from './Rail';
+import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
+import { useSidebarEditing } from './SidebarEditing';
+import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
+import { useAnnouncements } from './useAnnouncements';
+import { useAvatar, writeLocalAvatar } from './useAvatar';
+import { useSyncStatusLabel } from './useSyncStatusLabel';
+import { useViewportMode } from './useViewportMode';
+
+const NOW_TICK_MS = 30_000;
+
+function useNow(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const tick = (): void => setNow(new Date());
+    const timer = window.setInterval(tick, NOW_TICK_MS);
+    document.addEventListener('visibilitychange', tick);
+    return () => {
+      window.clearInterval(timer);
+      document.removeEventListener('visibilitychange', tick);
+    };
+  }, []);
+  return now;
+}
+
+/** Background work of the signed-in window, tied to the user. */
+function useShellDuties(userId: string, onReminderOpen: (taskId: string) => void): void {
+  const openRef = useRef(onReminderOpen);
+  useEffect(() => {
+    openRef.current = onReminderOpen;
+  });
+  useEffect(() => {
+    if (!userId) return undefined;
+    loadProfile().catch(() => undefined);
+    const stopEvents = activeSyncEngine.subscribeEvents((event) => {
+      if (event.type === 'preferences_updated') reloadPreferences(userId).catch(() => undefined);
+    });
+    const flush = (): void => {
+      flushPendingPreferences(userId).catch(() => undefined);
+    };
+    flush();
+    const events = platform().windowEvents();
+    events?.addEventListener('online', flush);
+    const stopUploads = startAttachmentUploadQueue(db, api, activeSyncEngine, userId);
+    return () => {
+      stopEvents();
+      events?.removeEventListener('online', flush);
+      stopUploads();
+    };
+  }, [userId]);
+  // A reminder opens its task: the payload only selects a task, it never builds a route.
+  useEffect(() => {
+    if (!userId || !isDesktopShell()) return undefined;
+    let unlisten: (() => void | Promise<void>) | null = null;
+    let live = true;
+    onDesktopTaskReminderOpen((taskId) => {
+      if (typeof taskId === 'string' && taskId) openRef.current(taskId);
+    })
+      .then((stop) => {
+        if (live) unlisten = stop;
+        else void stop();
+      })
+      .catch((error: unknown) => console.error('Tovimar reminder navigation listener failed', error));
+    return () => {
+      live = false;
+      if (unlisten) void unlisten();
+    };
+  }, [userId]);
+}
+
+/** WebKit navigates the view to a file or link dropped on it; only our own drags may drop. */
+function useForeignDropGuard(): void {
+  useEffect(() => {
+    let internal = false;
+    const onStart = (): void => {
+      internal = true;
+    };
+    const onEnd = (): void => {
+      internal = false;
+    };
+    const guard = (event: DragEvent): void => {
+      if (internal) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+    };
+    window.addEventListener('dragstart', onStart);
+    window.addEventListener('dragend', onEnd);
+    window.addEventListener('drop', onEnd);
+    window.addEventListener('dragover', guard);
+    window.addEventListener('drop', guard);
+    return () => {
+      window.removeEventListener('dragstart', onStart);
+      window.removeEventListener('dragend', onEnd);
+      window.removeEventListener('drop', onEnd);
+      window.removeEventListener('dragover', guard);
+      window.removeEventListener('drop', guard);
+    };
+  }, []);
+}
+
 export function AppShell() {
-  return <div className="p-4 text-sm">Tovimar</div>;
+  const { t } = useI18n();
+  const userId = useCurrentUserId();
+  const now = useNow();
+  const route = useRoute();
+  const mobileNav = useMobileNavigation();
+  const viewport = useViewportMode();
+  const isMobile = viewport === 'mobile';
+  const prefs = usePreferences() as unknown as Record<string, unknown>;
+  const nav = useNavigationPrefsOf(prefs);
+  const workspace = useWorkspace(now);
+  const focusSessions = useEntityRecords('focusSession');
+  const { setNotice, report } = workspace;
+  const profile = useEntityRecords('userProfile')[0];
+  const announcements = useAnnouncements();
+  const syncLabel = useSyncStatusLabel(userId);
+  const isDark = useResolvedTheme() === 'dark';
+
+  const [activeListId, setActiveListId] = useState('today');
+  const [listsPanelOpen, setListsPanelOpen] = useState(true);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [selectedTaskId, setSelectedTaskId] = useState<string | null>(null);
+  const [focusTaskId, setFocusTaskId] = useState<string | null>(null);
+  const [quickAddRequest, setQuickAddRequest] = useState<{ request: number; schedule?: unknown }>({ request: 0 });
+  const [profileOpen, setProfileOpen] = useState<{ focusName: boolean } | null>(null);
+  const [avatarVersion, setAvatarVersion] = useState(0);
+
+  const today = localDateKey(now);
+  const displayName = profile?.nickname?.trim() || t('app.friend');
+  const greeting = greetingFor(now.getHours(), displayName);
+  const avatar = useAvatar(userId, prefs.avatarDataUrl, profile?.avatarFileId ?? null, avatarVersion);
+
+  // ---- navigation ----
+  const navigateTo = useCallback(
+    (target: RouteId) => {
+      setProfileOpen(null);
+      if (target !== route && route === 'calendar') setSelectedTaskId(null);
+      if (isMobile && target === 'settings' && (target !== route || mobileNav?.page === 'more')) {
+        pushMobileNavigation({ page: 'settings' }, '#/settings');
+      } else if (mobileNav?.page === 'more' && target === route) {
+        window.history.back();
+      } else {
+        window.location.hash = `/${target}`;
+      }
+    },
+    [route, isMobile, mobileNav],
+  );
+  const selectList = useCallback(
+    (id: string) => {
+      setActiveListId(id);
+      navigateTo('tasks');
+    },
+    [navigateTo],
+  );
+  const openQuickAdd = useCallback(
+    (schedule?: unknown) => {
+      setSelectedTaskId(null);
+      navigateTo('tasks');
+      setQuickAddRequest((old) => ({ request: old.request + 1, schedule }));
+    },
+    [navigateTo],
+  );
+  const toggleTheme = useCallback(() => {
+    savePreferences({ theme: isDark ? 'light' : 'dark' }).catch(report);
+  }, [isDark, report]);
+
+  // Leaving a page closes the drawer; a back step that closes the "more" page does too.
+  useEffect(() => subscribeRoute(() => setDrawerOpen(false)), []);
+
+  const recordsRef = useRef(workspace.records);
+  useEffect(() => {
+    recordsRef.current = workspace.records;
+  });
+  useShellDuties(userId, (taskId) => {
+    if (!recordsRef.current.some((task) => task.id === taskId)) return;
+    window.location.hash = '/tasks';
+    setSelectedTaskId(taskId);
+  });
+  useForeignDropGuard();
+
+  // ---- sidebar data ----
+  const counts = useMemo(() => sidebarCounts(workspace.tasks, workspace.records, workspace.filters, today), [workspace.tasks, workspace.records, workspace.filters, today]);
+  const tagOrder = useMemo(() => tagOrderInForce(prefs.tagOrder, userId), [prefs.tagOrder, userId]);
+  const tagItems = useMemo(() => buildTagItems(workspace.tags, counts.tags, tagOrder), [workspace.tags, counts.tags, tagOrder]);
+  const lists = useMemo(
+    () => workspace.customLists.map((list) => ({ id: list.id, name: list.name, color: normalizeHex(list.color, LIST_FALLBACK_COLOR), count: counts.lists.get(list.id) ?? 0 })),
+    [workspace.customLists, counts.lists],
+  );
+  const smartEntries: SmartEntry[] = [
+    { id: 'today', label: t('app.lists.today'), icon: smartIcons.today, count: counts.today },
+    { id: 'next7', label: t('app.lists.next7'), icon: smartIcons.next7, count: counts.next7 },
+    { id: 'inbox', label: t('app.lists.inbox'), icon: smartIcons.inbox, count: counts.inbox },
+    { id: 'filter', label: t('app.lists.filter'), icon: smartIcons.filter, count: counts.filter },
+    ...workspace.filters.map((filter) => ({ id: filter.id, label: filter.name, icon: smartIcons.smart, count: counts.smart.get(filter.id) ?? 0 })),
+  ];
+  const editing = useSidebarEditing({
+    workspace,
+    userId,
+    tagItems,
+    activeListId,
+    setActiveListId,
+    onListCreated: selectList,
+  });
+
+  // ---- profile ----
+  const closeProfile = useCallback(() => setProfileOpen(null), []);
+  const storeAvatar = async (file: File): Promise<void> => {
+    const dataUrl = await resizeAvatar(file);
+    writeLocalAvatar(userId, dataUrl);
+    setAvatarVersion((v) => v + 1);
+    await savePreferences({ avatarDataUrl: dataUrl });
+  };
+  const resetAvatar = async (): Promise<void> => {
+    try {
+      writeLocalAvatar(userId, null);
+      setAvatarVersion((v) => v + 1);
+      await savePreferences({ avatarDataUrl: null });
+      if (profile?.avatarFileId) await saveProfile({ avatarFileId: null });
+    } catch (error) {
+      report(error);
+    }
+  };
+
+  // ---- pages ----
+  const addTaskAndSelect = useCallback(
+    async (draft: Parameters<Workspace['addTask']>[0], timing?: Parameters<Workspace['addTask']>[1]) => {
+      try {
+        const id = await workspace.addTask(draft, timing);
+        if (!isMobile && route === 'tasks') setSelectedTaskId(id);
+        return id;
+      } catch (error) {
+        report(error);
+        throw error;
+      }
+    },
+    [workspace, isMobile, route, report],
+  );
+  const reported =
+    <A extends unknown[]>(action: (...args: A) => Promise<unknown>) =>
+    (...args: A): void => {
+      action(...args).catch(report);
+    };
+  const smartFilter = workspace.filters.find((filter) => filter.id === activeListId);
+  const tasksForPage =
+    route === 'tasks' && smartFilter
+      ? workspace.tasks.filter((_view, index) => {
+          const record = workspace.records[index];
+          return record !== undefined && matchesSmartFilter(record, smartFilter.query, today);
+        })
+      : workspace.tasks;
+  const todayDate = new Date(now);
+  const todayHabits = workspace.habits.filter((habit) => habit.schedule.showInToday !== false && isHabitDueOn(habit.schedule, todayDate));
+  const isListsRoute = route === 'tasks' || route === 'filters';
+  const pageProps: Record<string, unknown> = {
+    workspace, viewport, route, // the tasks routes wire the workspace actions and the task detail themselves
+    isMobile,
+    isDark,
+    now,
+    tasks: tasksForPage,
+    records: workspace.records,
+    onToggleTask: reported(workspace.toggleTask),
+    onRestoreTask: reported(workspace.reopenTask),
+    onAddTask: addTaskAndSelect,
+    onRescheduleTask: workspace.rescheduleTasks,
+    onUpsertTag: workspace.upsertTag,
+    tagColors: workspace.tagColors,
+    availableTags: tagItems,
+    todayHabits,
+    onToggleHabit: (habitId: string) => workspace.toggleHabitDate(habitId, today).catch(report),
+    habits: route === 'habits' ? workspace.allHabits : workspace.habits,
+    days: workspace.habitDays,
+    checkins: workspace.checkins,
+    onToggleDate: reported(workspace.toggleHabitDate),
+    onSaveHabit: workspace.saveHabit,
+    onSetArchived: reported(workspace.setHabitArchived),
+    onDeleteHabit: reported(workspace.removeHabit),
+    defaultPomodoroMinutes: prefs.defaultPomodoroMin,
+    savedCanvas: prefs.statsCanvas,
+    onSaveCanvas: (canvas: unknown) => savePreferences({ statsCanvas: canvas }).catch(report),
+    activeList: route === 'filters' || smartFilter ? 'filter' : activeListId,
+    activeFilterId: route === 'tasks' && smartFilter ? smartFilter.id : undefined,
+    activeTagLabel: route === 'tasks' && activeListId.startsWith('tag:') ? activeListId.slice(4) : undefined,
+    scopedProjectIds: workspace.projects.some((list) => list.id === activeListId) ? listSubtree(workspace.projects, activeListId) : undefined,
+    selectedTaskId,
+    onSelectTask: setSelectedTaskId,
+    customLists: workspace.customLists,
+    customFilters: workspace.filters,
+    tagItems,
+    tagLabels: workspace.tags.map((tag) => tagKey(tag.name)),
+    onEditTag: (id: string) => editing.openTagEditor(id),
+    onDeleteTag: editing.askDeleteTag,
+    quickAddRequest,
+    onQuickAddHandled: () => setQuickAddRequest({ request: 0 }),
+    onOpenMenu: () => setDrawerOpen(true),
+    onCreateTask: openQuickAdd,
+    focusTaskId,
+    initialTaskId: focusTaskId,
+    onStartFocusWithTask: (id: string) => {
+      setFocusTaskId(id);
+      navigateTo('focus');
+    },
+    avatarUrl: avatar.url,
+    avatarCustom: avatar.custom,
+    onChangeAvatar: storeAvatar,
+    navigation: {
+      selected: mobileNav?.page === 'settings-detail' ? mobileNav.section : undefined,
+      open: (section: string) => pushMobileNavigation({ page: 'settings-detail', section }),
+      back: () => window.history.back(),
+      backToPrevious: mobileNav?.page === 'settings' ? () => window.history.back() : undefined,
+    },
+  };
+  const focusRunning = activeFocusSession(focusSessions, userId)?.status === 'running';
+  const moreOpen = isMobile && mobileNav?.page === 'more';
+  const pinned = pinnedNavItems(nav);
+
+  const page = moreOpen ? (
+    <MorePage
+      avatarUrl={avatar.url}
+      avatarCustom={avatar.custom}
+      greeting={greeting}
+      isDark={isDark}
+      onToggleTheme={toggleTheme}
+      lists={(() => {
+        const unfinished = unfinishedPerList(workspace.tasks);
+        return lists.map((list) => ({ ...list, count: unfinished.get(list.id) ?? 0 }));
+      })()}
+      onSelectList={selectList}
+      unpinned={nav.order.filter((id) => !pinned.includes(id))}
+      onNavigate={navigateTo}
+      syncLabel={syncLabel}
+    />
+  ) : (
+    <RoutePage route={route} props={pageProps} />
+  );
+
+  const skipToContent = (
+    <button
+      type="button"
+      onClick={() => document.getElementById('workspace')?.focus()}
+      className="sr-only z-[80] rounded-(--radius-control) bg-(--accent) px-3 py-2 text-sm text-(--on-accent) focus:not-sr-only focus:fixed focus:top-2 focus:left-2"
+    >
+      {t('app.nav.skip')}
+    </button>
+  );
+
+  return (
+    <div className="flex h-[100dvh] flex-col overflow-hidden bg-(--canvas) text-(--text-primary)" data-testid="app-shell">
+      {skipToContent}
+      {announcements.length > 0 ? (
+        <div className="px-3 pt-2">
+          <AnnouncementBanner announcements={announcements} />
+        </div>
+      ) : null}
+      <OptionalSlot name="UpdateBanner" />
+      {isMobile ? (
+        <>
+          <main id="workspace" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto outline-none">
+            {page}
+          </main>
+          <button
+            type="button"
+            aria-label={t('app.nav.quickTask')}
+            title={t('app.nav.quickTask')}
+            hidden={isListsRoute && !moreOpen}
+            tabIndex={isListsRoute && !moreOpen ? -1 : 0}
+            onClick={() => openQuickAdd()}
+            className="fixed right-4 bottom-[4.5rem] z-30 flex h-12 w-12 items-center justify-center rounded-full bg-(--accent) text-2xl text-(--on-accent) shadow-[var(--card-shadow)]"
+          >
+            +
+          </button>
+          <TabBar
+            pinned={pinned}
+            route={route}
+            moreOpen={moreOpen}
+            onNavigate={navigateTo}
+            onMore={() => {
+              if (!moreOpen) pushMobileNavigation({ page: 'more' });
+            }}
+          />
+          <NavigationDrawer
+            open={drawerOpen}
+            onClose={() => setDrawerOpen(false)}
+            userName={displayName}
+            avatarUrl={avatar.url}
+            avatarCustom={avatar.custom}
+            onOpenSettings={() => navigateTo('settings')}
+            smartItems={smartEntries}
+            tags={tagItems}
+            projects={lists}
+            abandonedCount={counts.abandoned}
+            activeList={activeListId}
+            activeTagLabel={activeListId.startsWith('tag:') ? activeListId.slice(4) : null}
+            onSelectList={selectList}
+            onAddTag={() => editing.openTagEditor()}
+            onAddProject={() => editing.openListEditor()}
+          />
+        </>
+      ) : (
+        <div className="flex min-h-0 flex-1">
+          <Rail
+            order={nav.order}
+            route={route}
+            avatarUrl={avatar.url}
+            avatarCustom={avatar.custom}
+            profileOpen={profileOpen !== null}
+            onToggleProfile={() => setProfileOpen((open) => (open ? null : { focusName: false }))}
+            onNavigate={navigateTo}
+            focusRunning={focusRunning}
+            showPanelToggle={isListsRoute}
+            panelOpen={listsPanelOpen}
+            onTogglePanel={() => setListsPanelOpen((open) => !open)}
+          />
+          {isListsRoute && listsPanelOpen ? (
+            <ListsPanel
+              greeting={greeting}
+              isDark={isDark}
+              onToggleTheme={toggleTheme}
+              onOpenProfile={() => setProfileOpen({ focusName: true })}
+              smartEntries={[...smartEntries, { id: 'abandoned', label: t('app.lists.abandoned'), icon: smartIcons.abandoned, count: counts.abandoned }]}
+              lists={lists}
+              tags={tagItems}
+              activeListId={activeListId}
+              listsActive={route === 'tasks'}
+              onSelectList={selectList}
+              editing={editing}
+              now={now}
+              syncLabel={syncLabel}
+            />
+          ) : null}
+          <main id="workspace" tabIndex={-1} className="min-h-0 min-w-0 flex-1 overflow-y-auto outline-none">
+            {page}
+          </main>
+        </div>
+      )}
+      {profileOpen && !isMobile ? (
+        <ProfilePopover
+          avatarUrl={avatar.url}
+          avatarCustom={avatar.custom}
+          greeting={greeting}
+          nickname={profile?.nickname ?? ''}
+          focusName={profileOpen.focusName}
+          onClose={closeProfile}
+          onChangeAvatar={async (file) => {
+            try {
+              await storeAvatar(file);
+              closeProfile();
+            } catch (error) {
+              report(error);
+            }
+          }}
+          onResetAvatar={resetAvatar}
+          onSaveName={async (name) => {
+            try {
+              await saveProfile({ nickname: name.trim() || null });
+              closeProfile();
+            } catch (error) {
+              report(error);
+            }
+          }}
+        />
+      ) : null}
+      {editing.dialogs}
+      {workspace.notice ? (
+        <div role="alert" className="fixed top-3 right-3 z-[90] flex max-w-[360px] items-start gap-2 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) px-3 py-2 text-sm shadow-[var(--card-shadow)]">
+          <p className="line-clamp-2 min-w-0 flex-1">{workspace.notice}</p>
+          <button type="button" aria-label={t('app.notice.dismiss')} onClick={() => setNotice('')} className="shrink-0 rounded-full p-0.5 text-(--text-secondary) hover:bg-(--surface-hover)">
+            <X size={15} aria-hidden="true" />
+          </button>
+        </div>
+      ) : null}
+      {/* The focus controller and its return pill mount here with the focus page. */}
+      <OptionalSlot name="VersionHint" />
+    </div>
+  );
 }
 
 export default AppShell;

@@ -1,0 +1,70 @@
+// A small menu at a point (a right-click or a manage button), over a transparent layer that
+// closes it on a click or a right-click.
+
+import { useEffect, useRef } from 'react';
+import { createPortal } from 'react-dom';
+import { useBackdropDismiss } from '../overlays/useBackdropDismiss';
+
+export interface ItemMenuEntry {
+  label: string;
+  danger?: boolean;
+  onSelect: () => void;
+}
+
+export function ItemMenu({ x, y, label, entries, onClose }: { x: number; y: number; label: string; entries: readonly ItemMenuEntry[]; onClose: () => void }) {
+  const layer = useBackdropDismiss(true, onClose);
+  const menuRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus({ preventScroll: true });
+    const onKey = (event: KeyboardEvent): void => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        onClose();
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  return createPortal(
+    <div
+      className="fixed inset-0 z-[50]"
+      {...layer}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      <div
+        ref={menuRef}
+        role="menu"
+        aria-label={label}
+        className="fixed min-w-[132px] rounded-(--radius-control) border border-(--border-hairline) bg-(--surface) p-1 text-sm shadow-[var(--card-shadow)]"
+        style={{ left: x, top: y }}
+        onKeyDown={(event) => {
+          if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+          event.preventDefault();
+          const items = [...(menuRef.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+          const at = items.indexOf(document.activeElement as HTMLElement);
+          const next = items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length];
+          next?.focus();
+        }}
+      >
+        {entries.map((entry) => (
+          <button
+            key={entry.label}
+            type="button"
+            role="menuitem"
+            className={`block w-full rounded-[6px] px-3 py-1.5 text-left hover:bg-(--surface-hover) ${entry.danger ? 'text-(--priority-high)' : 'text-(--text-primary)'}`}
+            onClick={() => {
+              onClose();
+              entry.onSelect();
+            }}
+          >
+            {entry.label}
+          </button>
+        ))}
+      </div>
+    </div>,
+    document.body,
+  );
+}

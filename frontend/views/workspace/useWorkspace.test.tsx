@@ -1,0 +1,58 @@
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { api } from '../../data/apiClient';
+import { db } from '../../data/localDatabase';
+import { makeToken } from '../../data/testing/harness';
+import { useWorkspace } from './useWorkspace';
+
+afterEach(() => {
+  act(() => api.setTokens(null));
+});
+
+const task = (id: string, title: string, sortOrder: number) => ({
+  id,
+  userId: 'ws-u1',
+  version: 1,
+  deletedAt: null,
+  title,
+  content: null,
+  projectId: null,
+  priority: 0,
+  tagIds: ['tg'],
+  sortOrder,
+  status: 'todo',
+  completedAt: null,
+  isAllDay: false,
+  startAt: null,
+  endAt: null,
+  dueAt: null,
+  timezone: 'UTC',
+  rrule: null,
+  reminderOffsets: [],
+});
+
+describe('useWorkspace', () => {
+  it('orders tasks, maps tag colours, and rebuilds only the views whose records changed', async () => {
+    api.setTokens({ accessToken: makeToken({ sub: 'ws-u1', sid: 's' }), refreshToken: 'r', userId: 'ws-u1' });
+    await db.tags.put({ id: 'tg', userId: 'ws-u1', version: 1, deletedAt: null, name: 'Work', colorHex: '#112233', opacity: 1, sortOrder: 1 } as never);
+    await db.tasks.bulkPut([task('b', 'second', 2), task('a', 'first', 1), task('c', 'third', 3)] as never);
+    const start = new Date(2026, 5, 1, 10, 0);
+    const { result, rerender } = renderHook(({ now }) => useWorkspace(now), { initialProps: { now: start } });
+    await waitFor(() => expect(result.current.tasks.map((t) => t.title)).toEqual(['first', 'second', 'third']));
+    expect(result.current.tagColors['#Work']).toBe('#112233');
+    expect(result.current.tasks[0]!.tags).toEqual(['#Work']);
+
+    const before = result.current.tasks;
+    // The 30 s tick within the same day keeps every view.
+    rerender({ now: new Date(start.getTime() + 30_000) });
+    expect(result.current.tasks).toBe(before);
+
+    await act(async () => {
+      await db.tasks.put(task('b', 'edited', 2) as never);
+    });
+    await waitFor(() => expect(result.current.tasks[1]!.title).toBe('edited'));
+    expect(result.current.tasks[0]).toBe(before[0]);
+    expect(result.current.tasks[2]).toBe(before[2]);
+    expect(result.current.tasks[1]).not.toBe(before[1]);
+  });
+});

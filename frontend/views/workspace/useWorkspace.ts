@@ -1,0 +1,241 @@
+// The main window's one seam to planner data: nine live record lists turned into the view
+// records the pages draw, and the actions that change them.
+
+import { useCallback, useLayoutEffect, useMemo, useState } from 'react';
+import { api } from '../../data/apiClient';
+import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../data/entities';
+import { db } from '../../data/localDatabase';
+import { platform } from '../../data/platform';
+import { activeSyncEngine } from '../../data/syncEngine';
+import { localDateKey, trailingDays } from '../../domain/dayKeys';
+import { buildHabitView, type HabitView } from '../../domain/habits';
+import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
+import { deleteEntity, describeError, upsertEntity, useEntityRecords } from '../../domain/taskData';
+import { LIST_FALLBACK_COLOR } from './colors';
+import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
+
+export interface CustomList {
+  id: string;
+  name: string;
+  color: string;
+  description: string;
+}
+
+const bySortOrder = <T extends { sortOrder: unknown }>(records: readonly T[]): T[] =>
+  [...records].sort((a, b) => sortValue(a.sortOrder) - sortValue(b.sortOrder));
+
+function groupByTask<T extends { taskId: string }>(records: readonly T[]): Map<string, T[]> {
+  const out = new Map<string, T[]>();
+  for (const record of records) {
+    const list = out.get(record.taskId);
+    if (list) list.push(record);
+    else out.set(record.taskId, [record]);
+  }
+  return out;
+}
+
+const none: never[] = [];
+
+function sameFields(a: object, b: object): boolean {
+  if (a === b) return true;
+  const ka = Object.keys(a);
+  if (ka.length !== Object.keys(b).length) return false;
+  for (const key of ka) {
+    const x = (a as Record<string, unknown>)[key];
+    const y = (b as Record<string, unknown>)[key];
+    if (x === y) continue;
+    // Arrays and rule objects of a record are small; compare them as text.
+    if (typeof x !== 'object' || typeof y !== 'object' || x === null || y === null) return false;
+    if (JSON.stringify(x) !== JSON.stringify(y)) return false;
+  }
+  return true;
+}
+
+function sameRecords(a: readonly object[], b: readonly object[]): boolean {
+  return a === b || (a.length === b.length && a.every((x, i) => sameFields(x, b[i] as object)));
+}
+
+interface CachedView {
+  task: TaskRecord;
+  subtasks: readonly SubtaskRecord[];
+  comments: readonly TaskCommentRecord[];
+  attachments: readonly AttachmentRecord[];
+  tags: readonly TagRecord[];
+  day: string;
+  view: TaskView;
+}
+
+/**
+ * Task views rebuilt only for records whose inputs changed. A live query hands out fresh
+ * objects for the whole table on every change, so records are compared by their fields: a
+ * change of one task (or the clock tick within a day) keeps every other view object, and
+ * memoised rows do not render again.
+ */
+class TaskViewCache {
+  private views = new Map<string, CachedView>();
+  private tags: readonly TagRecord[] = none;
+
+  build(
+    records: readonly TaskRecord[],
+    tags: readonly TagRecord[],
+    subtasks: readonly SubtaskRecord[],
+    comments: readonly TaskCommentRecord[],
+    attachments: readonly AttachmentRecord[],
+    now: Date,
+  ): TaskView[] {
+    const day = localDateKey(now);
+    // Same tags by value: keep the old array so the cached views stay valid.
+    if (sameRecords(this.tags, tags)) tags = this.tags;
+    else this.tags = tags;
+    const subtasksByTask = groupByTask(subtasks);
+    const commentsByTask = groupByTask(comments);
+    const attachmentsByTask = groupByTask(attachments);
+    const next = new Map<string, CachedView>();
+    const views = records.map((task) => {
+      const ownSubtasks = subtasksByTask.get(task.id) ?? none;
+      const ownComments = commentsByTask.get(task.id) ?? none;
+      const ownAttachments = attachmentsByTask.get(task.id) ?? none;
+      const cached = this.views.get(task.id);
+      if (
+        cached &&
+        cached.tags === tags &&
+        cached.day === day &&
+        sameFields(cached.task, task) &&
+        sameRecords(cached.subtasks, ownSubtasks) &&
+        sameRecords(cached.comments, ownComments) &&
+        sameRecords(cached.attachments, ownAttachments)
+      ) {
+        next.set(task.id, cached);
+        return cached.view;
+      }
+      const view = toTaskView(task, tags, ownSubtasks, ownComments, ownAttachments, now);
+      next.set(task.id, { task, subtasks: ownSubtasks, comments: ownComments, attachments: ownAttachments, tags, day, view });
+      return view;
+    });
+    this.views = next;
+    return views;
+  }
+}
+
+export interface Workspace extends WorkspaceActions {
+  records: TaskRecord[];
+  projects: ReturnType<typeof useEntityRecords<'project'>>;
+  tags: TagRecord[];
+  tasks: TaskView[];
+  customLists: CustomList[];
+  tagColors: Record<string, string>;
+  filters: ReturnType<typeof useEntityRecords<'smartFilter'>>;
+  habitDays: Date[];
+  habits: HabitView[];
+  allHabits: HabitView[];
+  checkins: ReturnType<typeof useEntityRecords<'habitCheckin'>>;
+  notice: string;
+  setNotice(text: string): void;
+  report(error: unknown): void;
+}
+
+/** Offers a blob as a download through a temporary link; the object address lives 30 s. */
+function offerDownload(blob: Blob, filename: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = filename;
+  link.rel = 'noopener';
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 30_000);
+}
+
+/** The actions bound to the shared data layer, and the seam through which renders hand them the latest lists. */
+function connectWorkspace(): { actions: WorkspaceActions; update(live: LiveRecords, report: (error: unknown) => void): void } {
+  let live: LiveRecords = { tasks: [], projects: [], tags: [], attachments: [], habits: [], checkins: [], habitDays: [], workspaceKey: '' };
+  let reportTo: (error: unknown) => void = () => undefined;
+  const actions = createWorkspaceActions({
+    userId: () => api.getUserId() ?? '',
+    database: () => db,
+    writes: { upsertEntity, deleteEntity },
+    live: () => live,
+    workspaceKey: () => api.getWorkspaceKey(),
+    requestBlob: (path) => api.requestBlob(path),
+    refreshSnapshot: () => activeSyncEngine.refreshSnapshot(),
+    isOnline: () => platform().isOnline(),
+    report: (error) => reportTo(error),
+    download: offerDownload,
+  });
+  return {
+    actions,
+    update(next, report) {
+      live = next;
+      reportTo = report;
+    },
+  };
+}
+
+export function useWorkspace(now: Date): Workspace {
+  const taskRecords = useEntityRecords('task');
+  const projectRecords = useEntityRecords('project');
+  const tagRecords = useEntityRecords('tag');
+  const subtasks = useEntityRecords('subtask');
+  const comments = useEntityRecords('taskComment');
+  const attachments = useEntityRecords('attachment');
+  const filters = useEntityRecords('smartFilter');
+  const habitRecords = useEntityRecords('habit');
+  const checkins = useEntityRecords('habitCheckin');
+  const [notice, setNotice] = useState('');
+
+  const records = useMemo(() => bySortOrder(taskRecords), [taskRecords]);
+  const projects = useMemo(() => bySortOrder(projectRecords), [projectRecords]);
+  const [viewCache] = useState(() => new TaskViewCache());
+  const day = localDateKey(now);
+  // Only the day of `now` reaches the views (the "today" label): a tick within the day changes nothing.
+  const dayStart = useMemo(() => new Date(now.getTime()), [day]); // eslint-disable-line react-hooks/exhaustive-deps
+  const tasks = useMemo(
+    () => viewCache.build(records, tagRecords, subtasks, comments, attachments, dayStart),
+    [viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
+  );
+  const customLists = useMemo(
+    () => projects.map((p) => ({ id: p.id, name: p.name, color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
+    [projects],
+  );
+  const tagColors = useMemo(() => {
+    const out: Record<string, string> = Object.create(null) as Record<string, string>;
+    for (const tag of tagRecords) if (tag.colorHex) out[tagKey(tag.name)] = tag.colorHex;
+    return out;
+  }, [tagRecords]);
+  const habitDays = useMemo(() => trailingDays(new Date(now.getTime()), 7), [day]); // eslint-disable-line react-hooks/exhaustive-deps
+  const sortedHabits = useMemo(() => bySortOrder(habitRecords), [habitRecords]);
+  const allHabits = useMemo(() => sortedHabits.map((h) => buildHabitView(h, checkins, habitDays)), [sortedHabits, checkins, habitDays]);
+  const habits = useMemo(() => allHabits.filter((_, i) => !sortedHabits[i]?.archivedAt), [allHabits, sortedHabits]);
+
+  const report = useCallback((error: unknown) => setNotice(describeError(error)), []);
+  // The actions look records up in the lists of the latest render; they are made once.
+  const [workspace] = useState(connectWorkspace);
+  const renderedKey = api.getWorkspaceKey();
+  useLayoutEffect(() => {
+    workspace.update(
+      { tasks: records, projects, tags: tagRecords, attachments, habits: habitRecords, checkins, habitDays, workspaceKey: renderedKey },
+      report,
+    );
+  });
+  const { actions } = workspace;
+
+  return {
+    ...actions,
+    records,
+    projects,
+    tags: tagRecords,
+    tasks,
+    customLists,
+    tagColors,
+    filters,
+    habitDays,
+    habits,
+    allHabits,
+    checkins,
+    notice,
+    setNotice,
+    report,
+  };
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/download_names.h"
+
+namespace tovimar::platform {
+namespace {
+
+TEST(DownloadNames, KeepOneHarmlessFileName) {
+  struct Case {
+    const char* suggested;
+    const char* cleaned;
+  };
+  for (const auto& c : {
+           Case{"report.pdf", "report.pdf"},
+           Case{"../../.bashrc", "bashrc"},
+           Case{"C:\\Users\\x\\evil.exe", "evil.exe"},
+           Case{"a\nb\tc.txt", "a_b_c.txt"},
+           Case{"what?:*<>|\".txt", "what_______.txt"},
+           Case{"...", "download"},
+           Case{"", "download"},
+           Case{"notes. ", "notes"},
+           Case{"会议记录.docx", "会议记录.docx"},
+       }) {
+    EXPECT_EQ(cleanDownloadName(c.suggested), c.cleaned) << c.suggested;
+  }
+}
+
+TEST(DownloadNames, CutAt120CharactersNeverInsideASequence) {
+  std::string chinese;
+  for (int i = 0; i < 130; ++i) chinese += "字";
+  std::string cut = cleanDownloadName(chinese);
+  EXPECT_EQ(cut.size(), 120u * 3);
+  EXPECT_EQ(cleanDownloadName(std::string(200, 'a')).size(), 120u);
+}
+
+TEST(DownloadNames, TakenNamesGetANumber) {
+  std::set<std::string> taken{"/d/a.txt", "/d/a (2).txt", "/d/.x"};
+  auto exists = [&](const std::string& p) { return taken.count(p) > 0; };
+  EXPECT_EQ(uniqueDownloadPath("/d", "b.txt", exists), "/d/b.txt");
+  EXPECT_EQ(uniqueDownloadPath("/d/", "a.txt", exists), "/d/a (3).txt");
+  taken.insert("/d/README");
+  EXPECT_EQ(uniqueDownloadPath("/d", "README", exists), "/d/README (2)");
+}
+
+}  // namespace
+}  // namespace tovimar::platform

@@ -1,0 +1,216 @@
+"""Measures the tasks page in the real program with a seeded workspace (5,000 tasks across 50
+lists and 100 tags) against the development planner server; run through tools/bench-tasks.
+Prints figures; not a test.
+
+Each interaction is timed inside the web view with the page's own clock, from just before the
+input (a click, or an input event as a keystroke gives it) to the second animation frame after the
+result is in the document, which is the frame that shows it:
+
+- sign-in: from the start of the page that holds the stored session (a fresh database: the
+  snapshot of the workspace comes first) until the Today view's rows are drawn; again with the
+  database filled (a restart);
+- list click: a list in the sidebar until its rows are drawn (the header shows its name);
+- checkbox: an open task's checkbox until its row is drawn in the done section;
+- search: one more character in the search field until the filtered rows are drawn;
+- memory: the web process's PSS with the workspace loaded."""
+
+import datetime
+import os
+import random
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+import uuid
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from data_sync import DevServer, Program  # noqa: E402
+from webdriver import wait_for  # noqa: E402
+
+TASKS, LISTS, TAGS = 5000, 50, 100
+ROUNDS = 15
+
+# Waits (after an optional action) until `ready()` holds, then two animation frames; -> ms.
+MEASURE = """
+const [action, ready, done] = arguments;
+const act = new Function(action);
+const check = new Function(ready);
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const start = performance.now();
+act();
+const finish = async () => { await frames(); done({ms: performance.now() - start}); };
+if (check()) { finish(); return; }
+const observer = new MutationObserver(() => {
+  if (check()) { observer.disconnect(); finish(); }
+});
+observer.observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
+setTimeout(() => { observer.disconnect(); done({error: 'timed out'}); }, 20000);
+"""
+
+# From the page's start (navigation) until Today's rows are drawn.
+SINCE_START = """
+const done = arguments[0];
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const poll = async () => {
+  while (!document.querySelector('[data-task-id]')) await new Promise((r) => setTimeout(r, 5));
+  await frames();
+  done({ms: performance.now()});
+};
+poll();
+"""
+
+
+def wire_day(offset):
+    day = datetime.date.today() + datetime.timedelta(days=offset)
+    moment = datetime.datetime.combine(day, datetime.time(9, 0)).astimezone().astimezone(datetime.timezone.utc)
+    return moment.isoformat().replace("+00:00", "Z")
+
+
+def seed(server, token):
+    rng = random.Random(7)
+    lists = [str(uuid.uuid4()) for _ in range(LISTS)]
+    tags = [str(uuid.uuid4()) for _ in range(TAGS)]
+    mutations = []
+
+    def add(entity_type, entity_id, payload):
+        mutations.append({"client_mutation_id": str(uuid.uuid4()), "entity_type": entity_type, "entity_id": entity_id,
+                          "op": "upsert", "base_version": 0, "payload": payload, "created_at": "2026-01-01T00:00:00.000Z"})
+
+    for i, list_id in enumerate(lists):
+        add("project", list_id, {"name": f"List {i:02d}", "parent_id": None, "color_hex": "#5E8BC7", "icon": None,
+                                 "sort_order": i + 1, "is_folder": False})
+    for i, tag_id in enumerate(tags):
+        add("tag", tag_id, {"name": f"tag{i:03d}", "color_hex": None, "opacity": 1, "sort_order": i + 1})
+    for i in range(TASKS):
+        status = "completed" if i % 5 == 0 else "todo"
+        add("task", str(uuid.uuid4()), {
+            "title": f"Task {i:04d} {rng.choice(['plan', 'write', 'call', 'review', 'buy'])} {rng.choice(['report', 'milk', 'trip', 'notes'])}",
+            "content": None, "project_id": rng.choice(lists + [None]), "priority": i % 4,
+            "tag_ids_json": rng.sample(tags, rng.randint(0, 2)), "sort_order": i + 1, "status": status,
+            "completed_at": None, "is_all_day": False, "start_at": None, "end_at": None,
+            "due_at": wire_day(rng.randint(-3, 14)) if i % 3 else wire_day(0), "timezone": "UTC",
+            "rrule_json": None, "reminder_offsets_json": [0] if i % 7 == 0 else []})
+    for start in range(0, len(mutations), 500):
+        answer = server.ok("POST", "/api/v1/sync/push", {"mutations": mutations[start:start + 500]}, token=token)
+        assert all(r["status"] == "applied" for r in answer["results"]), answer["results"][:3]
+
+
+def figures(values):
+    values = sorted(values)
+    p90 = values[min(len(values) - 1, int(round(0.9 * (len(values) - 1))))]
+    return f"median {statistics.median(values):7.1f} ms   p90 {p90:7.1f} ms   max {values[-1]:7.1f} ms   (n={len(values)})"
+
+
+def measure(session, action, ready):
+    got = session.execute_async(MEASURE, action, ready)
+    if "error" in got:
+        raise RuntimeError(f"{action!r}: {got['error']}")
+    return got["ms"]
+
+
+def web_process_pss_mib(driver_pid):
+    from integration import program_pid  # tests/shell
+    program = program_pid(driver_pid)
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    out, todo = {}, [program]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                pss = next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+            out[f"{name}[{pid}]"] = pss / 1024
+        except (OSError, StopIteration):
+            pass
+    return out
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
+    work = tempfile.mkdtemp(prefix="tovimar-bench-tasks-")
+    server = DevServer(os.path.join(work, "server"), os.path.join(work, "server.log"))
+    program = None
+    try:
+        server.create_user("bench-tasks")
+        seed(server, server.login("bench-tasks")["access_token"])
+        print(f"seeded {TASKS:,} tasks, {LISTS} lists, {TAGS} tags", flush=True)
+        program = Program(build, os.path.join(work, "program"))
+        session = program.start()
+        session.call("POST", "/timeouts", {"script": 60000})
+        program.sign_in(server.login("bench-tasks"))
+        cold = session.execute_async(SINCE_START)["ms"]
+        wait_for(lambda: session.execute("return document.querySelectorAll('[data-task-id]').length") > 0,
+                 what="Today's rows")
+        time.sleep(2)
+        session.call("POST", "/refresh", {})
+        session.switch_to_page("desktop.html")
+        warm = session.execute_async(SINCE_START)["ms"]
+        print("\n== First view (aim: under 1 s) ==")
+        print(f"sign-in to Today's rows, empty database (snapshot first): {cold:7.1f} ms")
+        print(f"start to Today's rows, database filled (restart):        {warm:7.1f} ms")
+        rows_today = session.execute("return document.querySelectorAll('[data-task-id]').length")
+        print(f"rows drawn on Today: {rows_today}")
+        time.sleep(2)
+
+        lists = [f"List {i:02d}" for i in range(0, LISTS, 3)]
+        clicks = []
+        for name in (lists * 2)[:ROUNDS]:
+            action = (f"[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim().startsWith({name!r})).click();")
+            ready = (f"const h = document.querySelector('h1'); return !!h && h.textContent.startsWith({name!r}) && "
+                     "!!document.querySelector('[data-task-id]');")
+            clicks.append(measure(session, action, ready))
+        rows_list = session.execute("return document.querySelectorAll('[data-task-id]').length")
+        print("\n== Interactions (aim: under 100 ms at the median) ==")
+        print(f"list click to its rows ({rows_list} rows):      {figures(clicks)}")
+
+        toggles = []
+        for _ in range(ROUNDS):
+            task_id = session.execute(
+                "const b = [...document.querySelectorAll('[data-task-id] button[aria-pressed=false]')][0];"
+                "return b.closest('[data-task-id]').dataset.taskId;")
+            action = f"document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=false]').click();"
+            ready = f"return !!document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=true]');"
+            toggles.append(measure(session, action, ready))
+        print(f"checkbox to the row in the done section:        {figures(toggles)}")
+
+        searches = []
+        queries = ["r", "re", "rep", "repo", "repor", "report"] * 3
+        setter = ("const i = document.querySelector('input[type=search]'); "
+                  "const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set; ")
+        for q in queries[:ROUNDS]:
+            action = setter + f"i.focus(); set.call(i, {q!r}); i.dispatchEvent(new Event('input', {{bubbles: true}}));"
+            # The highlighted parts show the new text once the filtered rows are drawn.
+            ready = (f"const marks = [...document.querySelectorAll('[data-task-id] mark')]; "
+                     f"return marks.length > 0 && marks.every((m) => m.textContent.toLowerCase() === {q!r});")
+            searches.append(measure(session, action, ready))
+        print(f"search keystroke to the filtered rows:          {figures(searches)}")
+
+        time.sleep(2)
+        per = web_process_pss_mib(session.driver.pid)
+        print("\n== Memory with the workspace loaded ==")
+        for name, pss in sorted(per.items()):
+            print(f"  {name}: PSS {pss:.1f} MiB")
+        web = sum(v for k, v in per.items() if k.startswith("WebKitWebProces"))
+        print(f"web process PSS: {web:.1f} MiB")
+    finally:
+        if program:
+            program.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
