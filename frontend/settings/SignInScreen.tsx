@@ -274,7 +274,9 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
         : t('auth.signIn');
 
   return (
-    <div className="flex min-h-full w-full flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
+    // The page itself does not scroll on wide windows (each view scrolls its own areas): the
+    // screen is its own scrolling area, so a short window still reaches the button.
+    <div className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
       <div className="flex w-full items-start gap-3">
         <div className="flex min-w-0 flex-1 justify-center">
           <div className="w-full max-w-[640px]">
