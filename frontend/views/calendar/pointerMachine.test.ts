@@ -16,11 +16,10 @@ type Step =
 function run(steps: Step[], start: PointerState = idlePointer): { state: PointerState; effects: PointerEffect[] } {
   let state = start;
   const effects: PointerEffect[] = [];
-  let kind: PointerKind = 'mouse';
   for (const step of steps) {
     let event: PointerEvent;
     if (step[0] === 'press') {
-      kind = step[4]?.kind ?? 'mouse';
+      const kind: PointerKind = step[4]?.kind ?? 'mouse';
       event = { type: 'press', id: 1, kind, at: step[1], x: step[2], y: step[3], location: at(step[2], step[3]), block: step[4]?.block ?? null, resize: step[4]?.resize ?? false, step: 15 };
     } else if (step[0] === 'hold') event = { type: 'hold', id: 1, at: step[1] };
     else if (step[0] === 'move') event = { type: 'move', id: 1, at: step[1], x: step[2], y: step[3], location: at(step[2], step[3]), step: 15 };
