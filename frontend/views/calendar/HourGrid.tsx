@@ -277,7 +277,7 @@ const DayColumn = memo(function DayColumn(props: DayColumnProps) {
   return (
     <div className={`relative border-l border-(--border-hairline) ${day.isToday ? 'bg-(--accent-soft)' : ''}`} data-column={day.dateStr}>
       {hours.map((mark) => (
-        <div key={mark.minute} className="group absolute inset-x-0 border-t border-(--border-hairline)" style={{ top: mark.top, height: hourHeight }}>
+        <div key={mark.minute} data-hour={mark.minute} className="group absolute inset-x-0 border-t border-(--border-hairline)" style={{ top: mark.top, height: hourHeight }}>
           {hourHeight >= 74 ? <div className="absolute inset-x-0 top-1/2 border-t border-dashed border-(--border-hairline)" /> : null}
           {hourHeight >= 108 ? (
             <>

@@ -114,6 +114,11 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
           if (area) {
             area.dataset.dragging = 'true';
             area.style.touchAction = 'none';
+            try {
+              area.setPointerCapture(effect.record.id);
+            } catch {
+              // The pointer may already be gone.
+            }
           }
           if (typeof navigator.vibrate === 'function' && effect.record.kind === 'touch') navigator.vibrate(25);
           startAutoScroll();
@@ -238,12 +243,7 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
     if (!state.current.record) return;
     hold.current = window.setTimeout(() => {
       hold.current = null;
-      dispatch({ type: 'hold', id, at: performance.now() });
-      try {
-        area?.setPointerCapture(id);
-      } catch {
-        // The pointer may already be gone.
-      }
+      dispatchRef.current({ type: 'hold', id, at: performance.now() });
     }, HOLD_MS[kind]);
   };
 
