@@ -14,7 +14,8 @@ using platform::UrlPattern;
 using platform::WindowSettings;
 
 AppIdentity appIdentity() {
-  return AppIdentity{"Tovimar", "0.2.8", SemVer{0, 2, 8}, "io.tovimar.app", "Tovimar Windows desktop",
+  constexpr SemVer version{TOVIMAR_VERSION_MAJOR, TOVIMAR_VERSION_MINOR, TOVIMAR_VERSION_PATCH};
+  return AppIdentity{"Tovimar", version.text(), version, "io.tovimar.app", "Tovimar Windows desktop",
                      "Tovimar", "tovimar"};
 }
 

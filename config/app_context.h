@@ -13,6 +13,9 @@ namespace tovimar::config {
 
 struct SemVer {
   unsigned major = 0, minor = 0, patch = 0;
+  std::string text() const {
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  }
 };
 
 struct AppIdentity {

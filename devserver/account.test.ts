@@ -115,6 +115,26 @@ describe('files', () => {
     expect((await upload(a, taskId, content)).status).toBe(status);
   });
 
+  it.each([
+    ['an object', { toString: 1 }, 'invalid_entity', 'notes.txt'],
+    ['a lone surrogate', '\ud800', 'applied', '\ufffd'],
+    ['a character cut at the length limit', `${'a'.repeat(254)}\u{1F600}.txt`, 'applied', `${'a'.repeat(254)}\ufffd`],
+    ['a path', '../../etc/passwd', 'applied', 'passwd'],
+  ])('takes a pushed file name that is %s only as a valid name, and the file stays downloadable', async (_name, filename, status, stored) => {
+    await addTask(a, 't1');
+    const { id } = (await upload(a, 't1', 'bytes')).body;
+    const push = await t.call('POST', '/api/v1/sync/push', {
+      token: a.access,
+      json: { mutations: [{ client_mutation_id: `rename-${id}`, entity_type: 'attachment', entity_id: id, op: 'upsert', base_version: 1, payload: { filename }, created_at: new Date().toISOString() }] },
+    });
+    expect(push.body.results[0].status).toBe(status);
+    const download = await t.call('GET', `/files/${id}`, { token: a.access });
+    expect(download.status).toBe(200);
+    expect(download.headers.get('content-disposition')).toBe(`attachment; filename*=UTF-8''${encodeURIComponent(stored)}`);
+    await t.restart();
+    expect((await t.call('GET', `/files/${id}`, { token: a.access })).status).toBe(200);
+  });
+
   it('refuses a body that is not a multipart form', async () => {
     expect((await t.call('POST', '/files/upload', { token: a.access, json: { task_id: 't1' } })).status).toBe(415);
   });
@@ -237,6 +257,27 @@ describe('errors, faults and logging', () => {
     const answer = await t.call(method, path, { body, headers: body ? { 'Content-Type': 'application/json' } : {} });
     expect(answer.status).toBe(status);
     expect(answer.body).toEqual({ detail: expect.any(String) });
+  });
+
+  const UPGRADE = 'Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n';
+  it.each([
+    ['GET http://[/ HTTP/1.1', 'a request'],
+    ['GET http://a:99999/ HTTP/1.1', 'a request'],
+    ['GET http://[/ HTTP/1.1', 'a live channel handshake'],
+    ['GET http://a:99999/ws HTTP/1.1', 'a live channel handshake'],
+  ])('answers "%s" as %s with 400 and keeps serving', async (requestLine, kind) => {
+    const headers = kind === 'a request' ? '' : UPGRADE;
+    const { connect } = await import('node:net');
+    const socket = connect(t.server.port, '127.0.0.1');
+    let answer = '';
+    socket.on('data', (chunk) => (answer += chunk.toString()));
+    const closed = new Promise((resolve) => socket.on('close', resolve));
+    socket.write(`${requestLine}\r\nHost: 127.0.0.1\r\n${headers}\r\n`);
+    await closed;
+    expect(answer).toMatch(/^HTTP\/1\.1 400 /);
+    expect(answer).toContain('{"detail":"The request address cannot be read"}');
+    expect((await t.call('GET', '/api/v1/healthz')).status).toBe(200);
+    expect(t.lines.join('\n')).toContain('(unreadable address) 400');
   });
 
   it('answers a scripted status for a path, then behaves normally again', async () => {

@@ -346,41 +346,41 @@ function singleSignOnDone({ res, url }: Call): void {
   sendHtml(res, 200, 'Single sign-on', `<p>${escapeHtml(code ? `Sign-in code: ${code}` : `Sign-in failed: ${error ?? 'unknown'}`)}</p>`);
 }
 
-const A = '/api/v1/auth';
+const AUTH = '/api/v1/auth';
 
 /** Sign-in, sessions, tokens and the palette, and the built-in identity provider's pages. */
 export const authRoutes: Route[] = [
-  { method: 'GET', path: `${A}/config`, handle: ({ ctx, res }) => sendJson(res, 200, authConfig(ctx)) },
+  { method: 'GET', path: `${AUTH}/config`, handle: ({ ctx, res }) => sendJson(res, 200, authConfig(ctx)) },
   {
     method: 'GET',
-    path: `${A}/providers`,
+    path: `${AUTH}/providers`,
     handle: ({ ctx, res }) => sendJson(res, 200, { oidc: { enabled: ctx.settings.oidc_enabled, display_name: 'Development identity provider' } }),
   },
   {
     method: 'GET',
-    path: `${A}/captcha/config`,
+    path: `${AUTH}/captcha/config`,
     handle: ({ ctx, res }) =>
       sendJson(res, 200, ctx.settings.captcha === 'aliyun' ? { enabled: true, scene_id: 'tovimar-devserver', prefix: 'devserver', region: 'cn' } : { enabled: false }),
   },
-  { method: 'POST', path: `${A}/login`, handle: signIn },
-  { method: 'POST', path: `${A}/signup`, handle: signUp },
-  { method: 'POST', path: `${A}/setup`, handle: setUp },
-  { method: 'POST', path: `${A}/sms/send`, handle: sendSmsCode },
-  { method: 'POST', path: `${A}/verify-code`, handle: verifySmsCode },
-  { method: 'GET', path: `${A}/oidc/login`, handle: startSingleSignOn },
-  { method: 'POST', path: `${A}/oidc/exchange`, handle: exchangeSingleSignOn },
-  { method: 'POST', path: `${A}/refresh`, handle: refresh },
-  signedIn('GET', `${A}/me`, ({ ctx, res, principal }) => sendJson(res, 200, ctx.publicUser(principal.user))),
-  signedIn('GET', `${A}/sessions`, listSessions),
-  signedIn('POST', `${A}/sessions/revoke-others`, revokeOtherSessions),
-  signedIn('DELETE', `${A}/sessions/:id`, revokeSession),
-  signedIn('GET', `${A}/pats`, ({ ctx, res, principal }) =>
+  { method: 'POST', path: `${AUTH}/login`, handle: signIn },
+  { method: 'POST', path: `${AUTH}/signup`, handle: signUp },
+  { method: 'POST', path: `${AUTH}/setup`, handle: setUp },
+  { method: 'POST', path: `${AUTH}/sms/send`, handle: sendSmsCode },
+  { method: 'POST', path: `${AUTH}/verify-code`, handle: verifySmsCode },
+  { method: 'GET', path: `${AUTH}/oidc/login`, handle: startSingleSignOn },
+  { method: 'POST', path: `${AUTH}/oidc/exchange`, handle: exchangeSingleSignOn },
+  { method: 'POST', path: `${AUTH}/refresh`, handle: refresh },
+  signedIn('GET', `${AUTH}/me`, ({ ctx, res, principal }) => sendJson(res, 200, ctx.publicUser(principal.user))),
+  signedIn('GET', `${AUTH}/sessions`, listSessions),
+  signedIn('POST', `${AUTH}/sessions/revoke-others`, revokeOtherSessions),
+  signedIn('DELETE', `${AUTH}/sessions/:id`, revokeSession),
+  signedIn('GET', `${AUTH}/pats`, ({ ctx, res, principal }) =>
     sendJson(res, 200, ctx.store.state.pats.filter((p) => p.user_id === principal.user.id).sort((a, b) => b.created_at.localeCompare(a.created_at)).map(publicPat)),
   ),
-  signedIn('POST', `${A}/pats`, createPat),
-  signedIn('DELETE', `${A}/pats/:id`, revokePat),
-  signedIn('GET', `${A}/theme`, ({ res, principal }) => sendJson(res, 200, principal.user.theme)),
-  signedIn('PUT', `${A}/theme`, putTheme),
+  signedIn('POST', `${AUTH}/pats`, createPat),
+  signedIn('DELETE', `${AUTH}/pats/:id`, revokePat),
+  signedIn('GET', `${AUTH}/theme`, ({ res, principal }) => sendJson(res, 200, principal.user.theme)),
+  signedIn('PUT', `${AUTH}/theme`, putTheme),
   { method: 'GET', path: '/__idp__/authorize', handle: showIdentityProvider },
   { method: 'POST', path: '/__idp__/authorize', handle: identityProviderSignIn },
   {

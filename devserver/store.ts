@@ -406,7 +406,15 @@ export class Store {
     this.journalBase = this.journalEnd;
     this.rememberWritten();
     this.journalFd = openSync(this.journalPath, 'a', 0o600);
-    if (replayed > 0 || fellBack || damage) this.compact();
+    if (replayed > 0 || fellBack || damage) this.tryCompact();
+  }
+
+  private tryCompact(): void {
+    try {
+      this.compact();
+    } catch (error) {
+      this.say(`the journal could not be folded into ${SNAPSHOT} (${describe(error)}); it goes on growing until that works.`);
+    }
   }
 
   /** The journal's complete lines; a cut or damaged line ends it (`damage` says where). */
@@ -493,10 +501,17 @@ export class Store {
       this.written = tables.next;
       this.writtenSettings = tables.settings;
     }
+    // From here on the changes are on disk: what follows may fail without undoing them.
     const after = this.afterSave;
     this.afterSave = [];
-    for (const task of after) task();
-    if (this.journalEnd - this.journalBase > this.journalLimit) this.compact();
+    for (const task of after) {
+      try {
+        task();
+      } catch (error) {
+        this.say(`a clean-up after saving failed: ${describe(error)}`);
+      }
+    }
+    if (this.journalEnd - this.journalBase > this.journalLimit) this.tryCompact();
   }
 
   /**
@@ -595,6 +610,7 @@ export class Store {
     if (this.snapshotCommit !== undefined) {
       renameSync(snapshotPath, previousPath);
       this.previousCommit = this.snapshotCommit;
+      this.snapshotCommit = undefined;
     }
     renameSync(tmp, snapshotPath);
     syncDir(this.dataDir);
@@ -604,9 +620,11 @@ export class Store {
     const keepFrom = this.lines.find((l) => l.n > (this.previousCommit ?? 0))?.start ?? this.journalEnd;
     const kept = readFileSync(this.journalPath).subarray(keepFrom, this.journalEnd);
     if (this.journalFd !== undefined) closeSync(this.journalFd);
-    this.journalFd = undefined;
-    writeAtomic(this.journalPath, kept);
-    this.journalFd = openSync(this.journalPath, 'a', 0o600);
+    try {
+      writeAtomic(this.journalPath, kept);
+    } finally {
+      this.journalFd = openSync(this.journalPath, 'a', 0o600);
+    }
     this.lines = this.lines.filter((l) => l.start >= keepFrom).map((l) => ({ n: l.n, start: l.start - keepFrom }));
     this.journalEnd = kept.length;
     this.journalBase = this.journalEnd;

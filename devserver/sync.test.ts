@@ -95,6 +95,20 @@ describe('push', () => {
     expect((await t.call('POST', '/api/v1/sync/push', { token: a.access, json })).status).toBe(status);
   });
 
+  it.each([
+    ['a focus session status that is an object', mutation('focus_session', 'f1', { mode: 'pomodoro', status: { toString: 1 } })],
+    ['a focus session status that is a list', mutation('focus_session', 'f1', { mode: 'pomodoro', status: ['running'] })],
+    ['a tag name that is a number', mutation('tag', 'g1', { name: 7 })],
+  ])('refuses %s within a batch, applies the rest and keeps it across a restart', async (_name, bad) => {
+    const socket = await openSocket(t.server.url, a.access);
+    const results = await push(a, [mutation('task', 't1', { title: 'before' }), bad, mutation('task', 't2', { title: 'after' })]);
+    expect(results.map((r) => r.status)).toEqual(['applied', 'invalid_entity', 'applied']);
+    expect((await socket.next('sync_available')).payload).toMatchObject({ latest_seq: 3, changes: [{ entity_id: 't1' }, { entity_id: 't2' }] });
+    socket.ws.close();
+    await t.restart();
+    expect((await pull(a, 1)).body.changes.map((c: { entity_id: string }) => c.entity_id)).toEqual(['t1', 't2']);
+  });
+
   it('refuses a second active focus session and a second check-in of a day', async () => {
     await push(a, [mutation('focus_session', 'f1', { mode: 'pomodoro', status: 'running' })]);
     const [second] = await push(a, [mutation('focus_session', 'f2', { mode: 'pomodoro', status: 'running' })]);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "json.h"
+#include "notifications.h"
 #include "result.h"
 #include "services.h"
 #include "window.h"
@@ -40,6 +41,18 @@ class App {
 
   // Native message dialogs; show() runs on the event-loop thread.
   virtual MessageDialogs* dialogs() = 0;
+
+  // Windows made while the program runs (the reminder window), and the displays they go to.
+  virtual Result<Window*> createWindow(const WindowSettings& settings) {
+    return err("windows cannot be created at run time in this shell (" + settings.label + ")");
+  }
+  virtual void destroyWindow(std::string_view /*label*/) {}
+  // The display that holds the window, or nothing when it is unknown.
+  virtual std::optional<MonitorInfo> monitorOf(std::string_view /*label*/) { return std::nullopt; }
+  virtual std::optional<MonitorInfo> primaryMonitor() { return std::nullopt; }
+
+  // The platform's notification service (event-loop thread), or nothing.
+  virtual NotificationService* notifications() { return nullptr; }
 
   // ---- any thread ----
   virtual LaunchAtLogin* launchAtLogin() = 0;

@@ -4,9 +4,17 @@
 
 namespace tovimar::platform {
 
-std::uint64_t EventRegistry::listen(std::string window, std::string event,
-                                    std::optional<std::string> target, std::uint64_t callback) {
+Result<std::uint64_t> EventRegistry::listen(std::string window, std::string event,
+                                            std::optional<std::string> target, std::uint64_t callback) {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) {
+    return l.window == window && l.event == event && l.target == target && l.callback == callback;
+  });
+  auto held = std::count_if(listeners_.begin(), listeners_.end(),
+                            [&](const EventListener& l) { return l.window == window; });
+  if (static_cast<std::size_t>(held) >= kMaxListenersPerWindow)
+    return err("the page holds " + std::to_string(kMaxListenersPerWindow) +
+               " event listeners already; stop listening to one before adding another");
   std::uint64_t id = next_++;
   listeners_.push_back({id, std::move(window), std::move(event), std::move(target), callback});
   return id;
@@ -41,6 +49,22 @@ std::vector<EventListener> EventRegistry::recipients(std::string_view event,
     if (hears) out.push_back(l);
   }
   return out;
+}
+
+std::vector<WindowDelivery> EventRegistry::deliveries(std::string_view event, const EventTarget& target) const {
+  std::vector<WindowDelivery> out;
+  for (auto& l : recipients(event, target)) {
+    auto it = std::find_if(out.begin(), out.end(), [&](const WindowDelivery& d) { return d.window == l.window; });
+    if (it == out.end()) it = out.insert(out.end(), WindowDelivery{std::move(l.window), {}});
+    it->callbacks.emplace_back(l.callback, l.id);
+  }
+  return out;
+}
+
+std::size_t EventRegistry::countFor(std::string_view window) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(listeners_.begin(), listeners_.end(), [&](const EventListener& l) { return l.window == window; }));
 }
 
 }  // namespace tovimar::platform

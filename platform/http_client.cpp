@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "ipc.h"
+
 namespace tovimar::platform {
 
 namespace {
@@ -254,141 +256,144 @@ std::shared_ptr<HttpClient::Transfer> HttpClient::find(std::uint64_t rid, const 
   return it->second;
 }
 
+void HttpClient::forget(std::uint64_t rid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transfers_.erase(rid);
+}
+
 bool HttpClient::call(App& app, const GrantTable& grants, const std::string& operation, const Json& args,
                       const std::string& window, std::shared_ptr<Responder> responder) {
-  if (operation == "fetch") {
-    const Json& config = args.at("clientConfig");
-    HttpRequestSpec spec;
-    spec.url = config.at("url").get<std::string>();
-    if (config.contains("method") && !config["method"].is_null()) spec.method = config["method"].get<std::string>();
-    std::transform(spec.method.begin(), spec.method.end(), spec.method.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
-    if (!isToken(spec.method)) {
-      responder->reject("invalid HTTP method: " + spec.method);
-      return true;
-    }
-    if (auto allowed = grants.checkHttp(kFetch, window, true, spec.url); !allowed) {
-      responder->reject(allowed.error());
-      return true;
-    }
-    if (config.contains("headers") && config["headers"].is_array()) {
-      for (const auto& h : config["headers"]) {
-        auto name = h.at(0).get<std::string>();
-        auto value = h.at(1).get<std::string>();
-        if (!isToken(name) || hasLineBreak(value)) {
-          responder->reject("invalid header: " + name);
-          return true;
-        }
-        spec.headers.emplace_back(name, value);
-      }
-    }
-    if (config.contains("data") && config["data"].is_string()) {
-      auto decoded = base64Decode(config["data"].get<std::string>());
-      if (!decoded) {
-        responder->reject("the request body is not Base64");
-        return true;
-      }
-      spec.body = std::move(*decoded);
-    }
-    auto transfer = std::make_shared<Transfer>();
-    transfer->window = window;
-    transfer->request = std::move(spec);
-    std::uint64_t rid;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      rid = next_++;
-      transfers_[rid] = transfer;
-    }
-    responder->resolve(rid);
-    return true;
+  using Operation = void (HttpClient::*)(Call&);
+  static const std::map<std::string, Operation, std::less<>> operations = {
+      {"fetch", &HttpClient::open},
+      {"fetch_send", &HttpClient::send},
+      {"fetch_read_body", &HttpClient::readBody},
+      {"fetch_cancel", &HttpClient::cancel},
+      {"fetch_cancel_body", &HttpClient::cancel},
+  };
+  auto it = operations.find(operation);
+  if (it == operations.end()) return false;
+  Call call{operation, app, grants, args, window, std::move(responder)};
+  (this->*(it->second))(call);
+  return true;
+}
+
+std::optional<std::uint64_t> HttpClient::requestId(Call& call) {
+  auto rid = unsignedArgument(call.args, "rid");
+  if (!rid) {
+    call.responder->reject("invalid args for plugin:http|" + call.operation + ": " + rid.error());
+    return std::nullopt;
   }
-  if (operation == "fetch_send") {
-    auto rid = args.at("rid").get<std::uint64_t>();
-    auto t = find(rid, window);
-    if (!t) {
-      responder->reject("no request " + std::to_string(rid));
-      return true;
+  return *rid;
+}
+
+// Opens a request: checks the method, the address against the window's scopes and the headers,
+// and answers the new request id. Nothing reaches the network before it is sent.
+void HttpClient::open(Call& call) {
+  const Json& config = call.args.at("clientConfig");
+  HttpRequestSpec spec;
+  spec.url = config.at("url").get<std::string>();
+  if (config.contains("method") && !config["method"].is_null()) spec.method = config["method"].get<std::string>();
+  std::transform(spec.method.begin(), spec.method.end(), spec.method.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  if (!isToken(spec.method)) return call.responder->reject("invalid HTTP method: " + spec.method);
+  if (auto allowed = call.grants.checkHttp(kFetch, call.window, true, spec.url); !allowed)
+    return call.responder->reject(allowed.error());
+  if (config.contains("headers") && config["headers"].is_array()) {
+    for (const auto& h : config["headers"]) {
+      auto name = h.at(0).get<std::string>();
+      auto value = h.at(1).get<std::string>();
+      if (!isToken(name) || hasLineBreak(value)) return call.responder->reject("invalid header: " + name);
+      spec.headers.emplace_back(name, value);
     }
-    std::unique_lock<std::mutex> lock(t->mutex);
-    if (t->cancelled) {
-      lock.unlock();
-      responder->reject("the request was cancelled");
-      return true;
-    }
-    if (t->started) {
-      lock.unlock();
-      responder->reject("the request was sent already");
-      return true;
-    }
-    t->started = true;
-    t->pendingSend = std::move(responder);
+  }
+  if (config.contains("data") && config["data"].is_string()) {
+    auto decoded = base64Decode(config["data"].get<std::string>());
+    if (!decoded) return call.responder->reject("the request body is not Base64");
+    spec.body = std::move(*decoded);
+  }
+  auto transfer = std::make_shared<Transfer>();
+  transfer->window = call.window;
+  transfer->request = std::move(spec);
+  std::uint64_t rid;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rid = next_++;
+    transfers_[rid] = transfer;
+  }
+  call.responder->resolve(rid);
+}
+
+// Starts an opened request on the blocking pool; answered with the head once it arrives.
+void HttpClient::send(Call& call) {
+  auto rid = requestId(call);
+  if (!rid) return;
+  auto t = find(*rid, call.window);
+  if (!t) return call.responder->reject("no request " + std::to_string(*rid));
+  std::unique_lock<std::mutex> lock(t->mutex);
+  if (t->cancelled) {
     lock.unlock();
-    app.spawnBlocking([t, &grants, rid]() {
-      perform(*t, grants);
-      (void)rid;
-    });
-    return true;
+    return call.responder->reject("the request was cancelled");
   }
-  if (operation == "fetch_read_body") {
-    auto rid = args.at("rid").get<std::uint64_t>();
-    auto t = find(rid, window);
-    if (!t) {
-      responder->reject("no response " + std::to_string(rid));
-      return true;
-    }
-    std::unique_lock<std::mutex> lock(t->mutex);
-    if (!t->headersReady) {
-      lock.unlock();
-      responder->reject("the response has not arrived");
-      return true;
-    }
-    if (!t->chunks.empty()) {
-      std::string chunk = std::move(t->chunks.front());
-      t->chunks.pop_front();
-      t->buffered -= chunk.size();
-      lock.unlock();
-      t->changed.notify_all();
-      responder->resolve(base64Encode(chunk));
-      return true;
-    }
-    if (t->finished) {
-      std::string error = t->cancelled ? "the request was cancelled" : t->error;
-      lock.unlock();
-      {
-        std::lock_guard<std::mutex> map(mutex_);
-        transfers_.erase(rid);
-      }
-      if (error.empty()) responder->resolve(nullptr);
-      else responder->reject(error);
-      return true;
-    }
-    if (t->pendingRead) {
-      lock.unlock();
-      responder->reject("a read of this body is in progress");
-      return true;
-    }
-    t->pendingRead = std::move(responder);
+  if (t->started) {
+    lock.unlock();
+    return call.responder->reject("the request was sent already");
+  }
+  t->started = true;
+  t->pendingSend = std::move(call.responder);
+  lock.unlock();
+  const GrantTable& grants = call.grants;
+  call.app.spawnBlocking([t, &grants]() { perform(*t, grants); });
+}
+
+// The next chunk of the body (Base64), null at its end; waits while none is buffered.
+void HttpClient::readBody(Call& call) {
+  auto rid = requestId(call);
+  if (!rid) return;
+  auto t = find(*rid, call.window);
+  if (!t) return call.responder->reject("no response " + std::to_string(*rid));
+  std::unique_lock<std::mutex> lock(t->mutex);
+  if (!t->headersReady) {
+    lock.unlock();
+    return call.responder->reject("the response has not arrived");
+  }
+  if (!t->chunks.empty()) {
+    std::string chunk = std::move(t->chunks.front());
+    t->chunks.pop_front();
+    t->buffered -= chunk.size();
     lock.unlock();
     t->changed.notify_all();
-    return true;
+    return call.responder->resolve(base64Encode(chunk));
   }
-  if (operation == "fetch_cancel" || operation == "fetch_cancel_body") {
-    auto rid = args.at("rid").get<std::uint64_t>();
-    if (auto t = find(rid, window)) {
-      std::unique_lock<std::mutex> lock(t->mutex);
-      t->cancelled = true;
-      bool running = t->started && !t->finished;
-      lock.unlock();
-      t->changed.notify_all();
-      if (!running) {
-        std::lock_guard<std::mutex> map(mutex_);
-        transfers_.erase(rid);
-      }
-    }
-    responder->resolve(nullptr);
-    return true;
+  if (t->finished) {
+    std::string error = t->cancelled ? "the request was cancelled" : t->error;
+    lock.unlock();
+    forget(*rid);
+    if (error.empty()) return call.responder->resolve(nullptr);
+    return call.responder->reject(error);
   }
-  return false;
+  if (t->pendingRead) {
+    lock.unlock();
+    return call.responder->reject("a read of this body is in progress");
+  }
+  t->pendingRead = std::move(call.responder);
+  lock.unlock();
+  t->changed.notify_all();
+}
+
+// Cancels the request or its body; an unknown request id is no failure.
+void HttpClient::cancel(Call& call) {
+  auto rid = requestId(call);
+  if (!rid) return;
+  if (auto t = find(*rid, call.window)) {
+    std::unique_lock<std::mutex> lock(t->mutex);
+    t->cancelled = true;
+    bool running = t->started && !t->finished;
+    lock.unlock();
+    t->changed.notify_all();
+    if (!running) forget(*rid);
+  }
+  call.responder->resolve(nullptr);
 }
 
 std::string base64Encode(std::string_view bytes) {

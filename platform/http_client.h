@@ -36,7 +36,23 @@ class HttpClient {
   struct Transfer;
 
  private:
+  // One call of an operation: what it was given and where its answer goes.
+  struct Call {
+    const std::string& operation;
+    App& app;
+    const GrantTable& grants;
+    const Json& args;
+    const std::string& window;
+    std::shared_ptr<Responder> responder;
+  };
+  void open(Call& call);
+  void send(Call& call);
+  void readBody(Call& call);
+  void cancel(Call& call);
+  // The call's request id; nullopt once a malformed one was answered.
+  std::optional<std::uint64_t> requestId(Call& call);
   std::shared_ptr<Transfer> find(std::uint64_t rid, const std::string& window);
+  void forget(std::uint64_t rid);
   std::mutex mutex_;
   std::uint64_t next_ = 1;
   std::map<std::uint64_t, std::shared_ptr<Transfer>> transfers_;

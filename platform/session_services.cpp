@@ -13,8 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "json.h"
 
@@ -192,18 +190,39 @@ Result<bool> SingleInstance::handOverOrListen(const std::string& name,
 // ---- files ----
 
 Result<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(path + ": " + osError(errno));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return err(path + ": read error");
-  return out.str();
+  // Opened without blocking and read only when it is a regular file: a FIFO or a device at the
+  // path would otherwise hold the caller (start-up, for the state file) for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return err(path + ": " + osError(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = errno;
+    ::close(fd);
+    return err(path + ": " + (S_ISREG(st.st_mode) ? osError(e) : std::string("not a regular file")));
+  }
+  std::string out;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      return err(path + ": " + osError(e));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 Status writeFileAtomically(const std::string& path, const std::string& content) {
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return err(osError(errno));
+  // A temporary name of its own for every write: whatever an earlier write left behind (a
+  // temporary file, a link, a folder) never stands in the way of the next one.
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return err(path + ": " + osError(errno));
   const char* p = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -213,20 +232,21 @@ Status writeFileAtomically(const std::string& path, const std::string& content) 
       int e = errno;
       ::close(fd);
       ::unlink(temp.c_str());
-      return err(osError(e));
+      return err(path + ": " + osError(e));
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
+  int e = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
     ::unlink(temp.c_str());
-    return err(osError(e));
+    return err(path + ": " + osError(e));
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(temp.c_str());
-    return err(osError(e));
+    return err(path + ": " + osError(e));
   }
   return {};
 }

@@ -40,7 +40,17 @@ struct PhysicalSize {
   std::uint32_t width = 0, height = 0;
 };
 
-enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Destroyed, PageLoaded };
+// A display in physical pixels: its whole rectangle, its work area (without panels and docks;
+// zero-sized when the display reports none) and its scale factor.
+struct MonitorInfo {
+  PhysicalPosition position;
+  PhysicalSize size;
+  PhysicalPosition workPosition;
+  PhysicalSize workSize;
+  double scale = 1.0;
+};
+
+enum class WindowEventKind { CloseRequested, Moved, Resized, Focused, Destroyed, PageLoaded, ScaleChanged };
 
 struct WindowEvent {
   WindowEventKind kind;

@@ -5,7 +5,9 @@
 
 #include "args.h"
 #include "main_window.h"
+#include "notifications.h"
 #include "pending.h"
+#include "reminder_cards.h"
 #include "release_urls.h"
 #include "tray.h"
 #include "update_check.h"
@@ -81,49 +83,47 @@ Result<Json> cmdSetWidgetPinned(platform::App& app, const ArgReader& args) {
 
 Result<Json> cmdGetWidgetPinned(platform::App& app, const ArgReader&) { return Json(get_widget_pinned(app)); }
 
-Result<Json> cmdShowTaskReminder(platform::App&, const ArgReader& args) {
+Result<Json> cmdShowTaskReminder(platform::App& app, const ArgReader& args) {
   READ(taskId, args.string("taskId"));
   READ(title, args.string("title"));
   READ(body, args.string("body"));
-  return notAvailableYet("show_task_reminder");
+  return done(show_task_notification(app, taskId, title, body));
 }
 
-Result<Json> cmdShowNativeNotification(platform::App&, const ArgReader& args) {
+Result<Json> cmdShowNativeNotification(platform::App& app, const ArgReader& args) {
   READ(title, args.string("title"));
   READ(body, args.string("body"));
-  return notAvailableYet("show_native_notification");
+  return done(show_plain_notification(app, title, body));
 }
 
-Result<Json> cmdShowDesktopReminderCard(platform::App&, const ArgReader& args) {
+Result<Json> cmdShowDesktopReminderCard(platform::App& app, const ArgReader& args) {
   READ(payload, args.reminderCard("payload"));
   READ(fallbackBody, args.optionalString("fallbackBody"));
-  return notAvailableYet("show_desktop_reminder_card");
+  return show_reminder_card(app, payload, fallbackBody);
 }
 
-Result<Json> cmdDismissDesktopReminderCard(platform::App&, const ArgReader& args) {
+Result<Json> cmdDismissDesktopReminderCard(platform::App& app, const ArgReader& args) {
   READ(id, args.string("id"));
-  return notAvailableYet("dismiss_desktop_reminder_card");
+  auto removed = dismiss_reminder_card(app, id, std::nullopt);
+  if (!removed) return platform::err(removed.error());
+  return Json(nullptr);
 }
 
-Result<Json> cmdListDesktopReminderCards(platform::App&, const ArgReader&) {
-  return notAvailableYet("list_desktop_reminder_cards");
-}
+Result<Json> cmdListDesktopReminderCards(platform::App& app, const ArgReader&) { return list_reminder_cards(app); }
 
-Result<Json> cmdReminderCardAction(platform::App&, const ArgReader& args) {
+Result<Json> cmdReminderCardAction(platform::App& app, const ArgReader& args) {
   READ(cardId, args.string("cardId"));
   READ(taskId, args.string("taskId"));
   READ(action, args.string("action"));
-  return notAvailableYet("reminder_card_action");
+  return done(perform_reminder_card_action(app, cardId, taskId, action));
 }
 
-Result<Json> cmdGetReminderCardGeometry(platform::App&, const ArgReader&) {
-  return notAvailableYet("get_reminder_card_geometry");
-}
+Result<Json> cmdGetReminderCardGeometry(platform::App& app, const ArgReader&) { return reminder_card_geometry(app); }
 
-Result<Json> cmdSetReminderWindowHeight(platform::App&, const ArgReader& args) {
+Result<Json> cmdSetReminderWindowHeight(platform::App& app, const ArgReader& args) {
   READ(height, args.number("height"));
   READ(cardCount, args.unsignedInteger("cardCount"));
-  return notAvailableYet("set_reminder_window_height");
+  return apply_reminder_window_height(app, height, cardCount);
 }
 
 Result<Json> cmdCheckForUpdates(platform::App& app, const ArgReader& args) {

@@ -5,8 +5,10 @@
 #include <set>
 
 #include "app_context.h"
+#include "platform/ipc.h"
 #include "platform/json.h"
 #include "platform/session_services.h"
+#include "widget.h"
 
 namespace tovimar {
 
@@ -15,6 +17,8 @@ using platform::Result;
 using platform::Status;
 
 namespace {
+
+constexpr std::size_t kMaxStateDepth = 64;
 
 template <class T>
 Result<std::optional<std::pair<T, T>>> readPair(const Json& value, const char* key) {
@@ -45,6 +49,9 @@ Result<std::optional<std::pair<T, T>>> readPair(const Json& value, const char* k
 }  // namespace
 
 Result<DesktopState> read_desktop_state(std::string_view text) {
+  // The record nests two levels; a file nested far deeper is refused before it is parsed.
+  if (platform::jsonNestingDepth(text, kMaxStateDepth) > kMaxStateDepth)
+    return platform::err("the desktop state is nested deeper than " + std::to_string(kMaxStateDepth) + " levels");
   bool duplicate = false;
   std::set<std::string> seen;
   Json root;
@@ -68,7 +75,8 @@ Result<DesktopState> read_desktop_state(std::string_view text) {
   }
   if (auto it = root.find("widget_opacity"); it != root.end()) {
     if (!it->is_number()) return platform::err("widget_opacity must be a number");
-    state.widget_opacity = it->get<double>();
+    // Held in the range the widget shows, so that what is reported is what is seen.
+    state.widget_opacity = clampOpacity(it->get<double>());
   }
   if (auto it = root.find("widget_position"); it != root.end()) {
     auto pair = readPair<std::int32_t>(*it, "widget_position");

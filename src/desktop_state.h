@@ -27,7 +27,8 @@ inline constexpr const char* kDesktopStateNotManaged = "桌面状态尚未初始
 inline constexpr const char* kDesktopStateUnavailable = "桌面状态不可用";
 
 // Strict reader: any key order, unknown keys ignored, missing keys defaulted; a duplicate key,
-// a wrong type or an out-of-range number fails the whole read.
+// a wrong type, an out-of-range number or deep nesting fails the whole read. The opacity is
+// clamped to the widget's range.
 platform::Result<DesktopState> read_desktop_state(std::string_view text);
 // The file's exact text: two-space indentation, the four keys in order, no final newline.
 std::string write_desktop_state(const DesktopState& state);

@@ -13,6 +13,7 @@
 #include "desktop_locale.h"
 #include "desktop_state.h"
 #include "main_window.h"
+#include "notifications.h"
 #include "platform/session_services.h"
 #include "platform/shell.h"
 #include "reminder_stack.h"
@@ -85,8 +86,7 @@ platform::Status setup_app(platform::App& app) {
   app.manage(locale);
   if (auto tray = build_tray(app); !tray) return tray;
   setup_windows(app);
-  // The notification action types arrive with the notification commands.
-  return {};
+  return register_notification_actions(app);
 }
 
 int run(int argc, char** argv, std::shared_ptr<UpdateServices> updates) {

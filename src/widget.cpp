@@ -17,15 +17,28 @@ namespace {
 constexpr std::string_view kApplyOpacity =
     "document.documentElement.style.setProperty('--widget-opacity', value);";
 
-// Runs `change` on the managed state under its lock and saves the file while still holding it.
+// Runs `change` on a copy of the managed state under its lock and saves the file while still
+// holding it. A command's change reaches the managed copy only once it is saved, so a failed
+// save leaves the state as it was; a change the window made anyway (its geometry) is kept in
+// memory even when it cannot be saved.
+enum class OnSaveFailure { Discard, Keep };
+
 template <class F>
-Status changeDesktopState(platform::App& app, F change) {
+Status changeDesktopState(platform::App& app, F change, OnSaveFailure onFailure = OnSaveFailure::Discard) {
   DesktopStateLock* handle = desktop_state_handle(app);
   if (!handle) return platform::err(kDesktopStateNotManaged);
   auto guard = handle->lock();
   if (!guard) return platform::err(kDesktopStateUnavailable);
-  change(**guard);
-  return save_desktop_state(app, **guard);
+  DesktopState next = **guard;
+  change(next);
+  auto saved = save_desktop_state(app, next);
+  if (saved || onFailure == OnSaveFailure::Keep) **guard = next;
+  return saved;
+}
+
+Status applyPinned(platform::Window& widget, bool pinned) {
+  if (auto s = widget.setAlwaysOnBottom(!pinned); !s) return s;
+  return widget.setAlwaysOnTop(pinned);
 }
 }  // namespace
 
@@ -79,17 +92,22 @@ Status set_widget_opacity(platform::App& app, double opacity) {
   if (!widget) return platform::err(kWidgetUnavailable);
   double clamped = clampOpacity(opacity);
   if (auto applied = apply_widget_opacity(*widget, clamped); !applied) return applied;
-  if (auto saved = changeDesktopState(app, [clamped](DesktopState& s) { s.widget_opacity = clamped; }); !saved)
+  if (auto saved = changeDesktopState(app, [clamped](DesktopState& s) { s.widget_opacity = clamped; }); !saved) {
+    // The change did not happen: the page shows the opacity the state still holds.
+    (void)apply_widget_opacity(*widget, load_desktop_state(app).widget_opacity);
     return saved;
+  }
   return app.emit("tovimar://widget-opacity", clamped, platform::EventTarget::any());
 }
 
 Status set_widget_pinned(platform::App& app, bool pinned) {
   platform::Window* widget = app.window(kWidgetLabel);
   if (!widget) return platform::err(kWidgetUnavailable);
-  if (auto s = widget->setAlwaysOnBottom(!pinned); !s) return s;
-  if (auto s = widget->setAlwaysOnTop(pinned); !s) return s;
-  return changeDesktopState(app, [pinned](DesktopState& s) { s.widget_pinned = pinned; });
+  auto changed = applyPinned(*widget, pinned);
+  if (changed) changed = changeDesktopState(app, [pinned](DesktopState& s) { s.widget_pinned = pinned; });
+  // A failed change leaves the stacking the state still holds.
+  if (!changed) (void)applyPinned(*widget, load_desktop_state(app).widget_pinned);
+  return changed;
 }
 
 bool get_widget_pinned(platform::App& app) { return load_desktop_state(app).widget_pinned; }
@@ -103,10 +121,13 @@ void store_widget_geometry(platform::App& app, platform::Window& widget) {
   auto position = widget.outerPosition();
   auto size = widget.innerSize();
   if (!position || !size) return;
-  (void)changeDesktopState(app, [&](DesktopState& s) {
-    s.widget_position = std::pair{position->x, position->y};
-    s.widget_size = std::pair{size->width, size->height};
-  });
+  (void)changeDesktopState(
+      app,
+      [&](DesktopState& s) {
+        s.widget_position = std::pair{position->x, position->y};
+        s.widget_size = std::pair{size->width, size->height};
+      },
+      OnSaveFailure::Keep);
 }
 
 void on_widget_geometry_changed(platform::App& app, platform::WindowEvent& event) {

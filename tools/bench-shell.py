@@ -1,4 +1,7 @@
-"""Measures the shell; run through tools/bench-shell."""
+"""Measures the shell; run through tools/bench-shell. Beside Tovimar's own figures it measures,
+side by side in the same run, Chromium's app mode showing the same built pages over loopback:
+exec to the first text of the sign-in screen, and the memory of all processes with the main and
+widget pages open."""
 
 import os
 import shutil
@@ -6,7 +9,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
@@ -129,6 +135,99 @@ def memory_mib():
         shutil.rmtree(root, ignore_errors=True)
 
 
+# ---- Chromium's app mode over loopback, the same built pages ----
+
+CHROMIUM = shutil.which("chromium")
+PAGES = os.path.join(BUILD, "frontend-dist")
+XWINDOWS = os.path.join(BUILD, "tests", "shell", "xwindows")
+
+
+class QuietHandler(SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_pages():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), partial(QuietHandler, directory=PAGES))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def chromium_command(profile, url):
+    # The main window's size, no first-run pages, no background services; software drawing, as
+    # Tovimar's opaque windows draw.
+    command = [CHROMIUM, f"--app={url}", f"--user-data-dir={profile}", "--window-size=1280,820",
+               "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--disable-features=Translate,MediaRouter", "--noerrdialogs"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # Chromium refuses to run as root otherwise
+    return command
+
+
+def chromium_first_text_ms(base):
+    root, env = sandbox()
+    started = time.time() * 1000
+    browser = subprocess.Popen(chromium_command(os.path.join(root, "profile"), f"{base}/desktop.html"), env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        seen = subprocess.run([XWINDOWS, "first-text", str(browser.pid)], capture_output=True, text=True,
+                              check=True).stdout
+        return int(seen) - started
+    finally:
+        browser.terminate()
+        try:
+            browser.wait(10)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+            browser.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def chromium_memory_mib(base):
+    root, env = sandbox()
+    profile = os.path.join(root, "profile")
+    browser = subprocess.Popen(chromium_command(profile, f"{base}/desktop.html"), env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        subprocess.run([XWINDOWS, "first-text", str(browser.pid)], capture_output=True, check=True)
+        # A second app window of the same browser shows the widget page.
+        subprocess.run(chromium_command(profile, f"{base}/widget.html"), env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        time.sleep(3)
+        return sum(rollup_kib(p, "Pss") for p in descendants(browser.pid)) / 1024
+    finally:
+        browser.terminate()
+        try:
+            browser.wait(10)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+            browser.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def side_by_side():
+    if not CHROMIUM:
+        print("chromium not found: run tools/bench-shell, which installs it, for the comparison")
+        return
+    server, base = serve_pages()
+    try:
+        ours, theirs = [], []
+        for _ in range(RUNS):
+            ours.append(first_text_ms())
+            theirs.append(chromium_first_text_ms(base))
+        t, c = statistics.median(ours), statistics.median(theirs)
+        print(f"sign-in screen, exec to first text: Tovimar median {t:.0f} ms (min {min(ours):.0f}, max {max(ours):.0f}); "
+              f"Chromium --app median {c:.0f} ms (min {min(theirs):.0f}, max {max(theirs):.0f}); "
+              f"ratio {t / c:.2f} ({RUNS} runs each, alternating)")
+        our_memory = sum(p for p, _ in memory_mib().values())
+        their_memory = chromium_memory_mib(base)
+        print(f"memory, main and widget pages open, all processes: Tovimar {our_memory:.1f} MiB PSS; "
+              f"Chromium --app {their_memory:.1f} MiB PSS; ratio {our_memory / their_memory:.2f}")
+    finally:
+        server.shutdown()
+
+
 def stripped_size():
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "tovimar")
@@ -142,9 +241,7 @@ def main():
     print(f"navigation start, from exec: median {statistics.median(n for _, n in runs):.0f} ms")
     print(f"first contentful paint of the main page, from exec: median {statistics.median(paints):.0f} ms "
           f"(min {min(paints):.0f}, max {max(paints):.0f}, {RUNS} runs, automation session)")
-    texts = [first_text_ms() for _ in range(RUNS)]
-    print(f"first text on screen in the main window, from exec, normal run: median {statistics.median(texts):.0f} ms "
-          f"(min {min(texts):.0f}, max {max(texts):.0f}, {RUNS} runs)")
+    side_by_side()
     per = memory_mib()
     for name, (pss, rss) in sorted(per.items()):
         print(f"  {name}: PSS {pss:.1f} MiB, RSS {rss:.1f} MiB")

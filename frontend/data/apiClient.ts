@@ -3,7 +3,7 @@
 
 import { shellIpc } from '../desktop/shellIpc';
 import { translate } from '../i18n';
-import { platform } from './platform';
+import { platform, readStorage, writeStorage } from './platform';
 
 export { fromWire, toWire, wireEntityTypes, wireFieldNames, entityTypeFromWire } from './wire';
 
@@ -52,23 +52,6 @@ export class ApiError extends Error {
 
 function abortError(message: string): DOMException {
   return new DOMException(message, 'AbortError');
-}
-
-function readItem(storage: Storage | null, key: string): string | null {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function writeItem(storage: Storage | null, key: string, value: string | null): void {
-  try {
-    if (value === null) storage?.removeItem(key);
-    else storage?.setItem(key, value);
-  } catch {
-    // Storage unavailable: the value lives in memory only.
-  }
 }
 
 /** Host names that get plain http when typed without a scheme. */
@@ -264,14 +247,14 @@ export class ApiClient {
 
   private readStoredServer(): string {
     try {
-      return normalizeServerAddress(readItem(platform().localStorage(), SERVER_KEY) ?? '');
+      return normalizeServerAddress(readStorage(SERVER_KEY) ?? '');
     } catch {
       return '';
     }
   }
 
   private readSession(): StoredSession | null {
-    const text = readItem(platform().localStorage(), SESSION_KEY);
+    const text = readStorage(SESSION_KEY);
     if (!text) return null;
     try {
       const value = JSON.parse(text) as Partial<StoredSession> | null;
@@ -296,7 +279,7 @@ export class ApiClient {
   private saveSession(): void {
     if (!this.persistSession) return;
     const value = this.session ? JSON.stringify({ server: this.resolveUrl(''), tokens: this.session.tokens }) : null;
-    writeItem(platform().localStorage(), SESSION_KEY, value);
+    writeStorage(SESSION_KEY, value);
   }
 
   private notifySession(): void {
@@ -332,7 +315,7 @@ export class ApiClient {
     if (next === this.configuredBaseUrl) return;
     const before = this.getConfiguredBaseUrl();
     this.configuredBaseUrl = next;
-    if (this.persistSession) writeItem(platform().localStorage(), SERVER_KEY, next || null);
+    if (this.persistSession) writeStorage(SERVER_KEY, next || null);
     if (this.session && before !== this.getConfiguredBaseUrl()) this.setTokens(null);
   }
 

@@ -1,10 +1,11 @@
 // @vitest-environment node
-// Timing of the engine and the live channel, on a fake clock.
+// Timing of the engine, on a fake clock.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { LocalDatabase } from './localDatabase';
-import { browserPlatform, setPlatform, type WebSocketLike } from './platform';
-import { LiveChannel, SyncEngine } from './syncEngine';
+import { browserPlatform, setPlatform } from './platform';
+import { SyncEngine } from './syncEngine';
+import { FakeSocket } from './testing/fakeSocket';
 import { makeToken } from './testing/harness';
 
 const BASE = 'https://planner.example';
@@ -142,115 +143,24 @@ describe('engine timing', () => {
   });
 });
 
-class FakeSocket implements WebSocketLike {
-  static made: FakeSocket[] = [];
-  readyState = 0;
-  sent: string[] = [];
-  onopen: ((event: unknown) => void) | null = null;
-  onclose: ((event: { code: number }) => void) | null = null;
-  onmessage: ((event: { data: unknown }) => void) | null = null;
-  onerror: ((event: unknown) => void) | null = null;
-  constructor(readonly url: string) {
-    FakeSocket.made.push(this);
-  }
-  send(data: string): void {
-    this.sent.push(data);
-  }
-  close(): void {
-    this.readyState = 3;
-  }
-  open(): void {
-    this.readyState = 1;
-    this.onopen?.({});
-  }
-  closeWith(code: number): void {
-    this.readyState = 3;
-    this.onclose?.({ code });
-  }
-}
-
-describe('live channel', () => {
-  function channel(baseUrl: string, random = 0) {
+describe('the engine and a revoked session', () => {
+  it.each<[number, string]>([
+    [4001, 'unauthorized'],
+    [4401, 'unauthorized'],
+    [4403, 'account-suspended'],
+  ])('a live channel closed with %s revokes through the server client (%s) and clears its tokens', (code, reason) => {
     FakeSocket.made = [];
-    setPlatform({ ...browserPlatform, webSocket: () => FakeSocket, random: () => random });
-    const events: unknown[] = [];
-    const connections: boolean[] = [];
-    let revoked = 0;
-    const live = new LiveChannel({
-      api: new ApiClient({ baseUrl, tokens: { accessToken: token, refreshToken: 'r' } }),
-      onEvent: (event) => events.push(event),
-      onConnectionChange: (connected) => connections.push(connected),
-      onRevoked: () => (revoked += 1),
-    });
-    return { live, events, connections, revoked: () => revoked };
-  }
-
-  it('connects with the token, ws or wss after the base scheme', () => {
-    const secure = channel('https://planner.example');
-    secure.live.start();
-    expect(FakeSocket.made[0]!.url).toBe(`wss://planner.example/ws?token=${token}`);
-    secure.live.stop();
-    const plain = channel('http://127.0.0.1:1420');
-    plain.live.start();
-    expect(FakeSocket.made[0]!.url).toBe(`ws://127.0.0.1:1420/ws?token=${token}`);
-    plain.live.stop();
-  });
-
-  it('pings every 25 seconds and hands on only the three event types', () => {
-    const { live, events } = channel(BASE);
-    live.start();
-    const socket = FakeSocket.made[0]!;
-    socket.open();
-    vi.advanceTimersByTime(50000);
-    expect(socket.sent).toEqual(['ping', 'ping']);
-    for (const data of ['pong', 'not json', '{"type":"hello"}', new ArrayBuffer(2), '{"type":"preferences_updated"}']) {
-      socket.onmessage?.({ data });
-    }
-    expect(events).toEqual([{ type: 'preferences_updated' }]);
-    live.stop();
-  });
-
-  it('reconnects after a lasting socket in 375 to 500 ms and backs off after quick closes', () => {
-    const low = channel(BASE, 0);
-    low.live.start();
-    FakeSocket.made[0]!.open();
-    vi.advanceTimersByTime(40000);
-    FakeSocket.made[0]!.closeWith(1006);
-    vi.advanceTimersByTime(374);
-    expect(FakeSocket.made).toHaveLength(1);
-    vi.advanceTimersByTime(1);
-    expect(FakeSocket.made).toHaveLength(2);
-    // Two more quick closes: the third reconnection waits 2000 ms times the jitter.
-    FakeSocket.made[1]!.closeWith(1006);
-    vi.advanceTimersByTime(750);
-    FakeSocket.made[2]!.closeWith(1006);
-    vi.advanceTimersByTime(1499);
-    expect(FakeSocket.made).toHaveLength(3);
-    vi.advanceTimersByTime(1);
-    expect(FakeSocket.made).toHaveLength(4);
-    low.live.stop();
-
-    const high = channel(BASE, 0.99);
-    high.live.start();
-    FakeSocket.made[0]!.open();
-    vi.advanceTimersByTime(40000);
-    FakeSocket.made[0]!.closeWith(1000);
-    vi.advanceTimersByTime(480);
-    expect(FakeSocket.made).toHaveLength(1);
-    vi.advanceTimersByTime(20);
-    expect(FakeSocket.made).toHaveLength(2);
-    high.live.stop();
-  });
-
-  it.each([4001, 4401, 4403])('close code %s stops the channel and reports the revocation', (code) => {
-    const { live, connections, revoked } = channel(BASE);
-    live.start();
+    setPlatform({ ...browserPlatform, webSocket: () => FakeSocket, windowEvents: () => windowEvents, locks: () => null, random: () => 0 });
+    const api = new ApiClient({ baseUrl: BASE, tokens: { accessToken: token, refreshToken: 'r' } });
+    const reasons: string[] = [];
+    api.subscribeRevocation((why) => reasons.push(why));
+    databases += 1;
+    const engine = new SyncEngine({ db: new LocalDatabase(`revocation-${databases}`), api });
+    engine.socket.start();
     FakeSocket.made[0]!.open();
     FakeSocket.made[0]!.closeWith(code);
-    vi.advanceTimersByTime(60000);
-    expect(FakeSocket.made).toHaveLength(1);
-    expect(revoked()).toBe(1);
-    expect(live.running).toBe(false);
-    expect(connections).toEqual([true, false]);
+    expect(reasons).toEqual([reason]);
+    expect(api.getAccessToken()).toBeUndefined();
+    engine.stop();
   });
 });

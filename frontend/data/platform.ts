@@ -80,3 +80,28 @@ export function platform(): DataPlatform {
 export function setPlatform(next: DataPlatform): void {
   current = next;
 }
+
+/** The local-storage item `key`; null when absent, or when the storage is unavailable or refuses. */
+export function readStorage(key: string): string | null {
+  try {
+    return platform().localStorage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Sets the local-storage item `key`, or removes it for null; false when the storage is
+ * unavailable or refuses (full, or denied), in which case the value lives in memory only.
+ */
+export function writeStorage(key: string, value: string | null): boolean {
+  try {
+    const storage = platform().localStorage();
+    if (!storage) return false;
+    if (value === null) storage.removeItem(key);
+    else storage.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}

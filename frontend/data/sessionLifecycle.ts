@@ -2,38 +2,43 @@
 // messages that carry both to the other windows, the wipe of local data and the check that the
 // local caches belong to the user who signs in.
 
-import { useI18nStore } from '../i18n';
-import { api } from './apiClient';
+import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects';
+import { PENDING_PREFERENCES_PREFIX } from '../domain/pendingPreferences';
+import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
+import { APPEARANCE_KEY } from '../theme/appearanceStore';
+import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
-import { platform } from './platform';
-import { activeSyncEngine, setRevocationHandler } from './syncEngine';
+import { platform, readStorage, writeStorage } from './platform';
+import { activeSyncEngine } from './syncEngine';
 
 export const CACHE_OWNER_KEY = 'tovimar-cache-owner-user-id';
 export const REVOCATION_EVENT_KEY = 'tovimar-session-revocation-event';
 export const LIFECYCLE_CHANNEL = 'tovimar-session-lifecycle';
 
+// The keys of the modules that exist are imported from them; the others are named here until
+// their modules exist.
 export const accountStorageKeys = {
   exact: [
-    'tovimar-cache-owner-user-id',
-    'tovimar-api-session',
-    'tovimar-appearance',
+    CACHE_OWNER_KEY,
+    SESSION_KEY,
+    APPEARANCE_KEY,
     'tovimar-custom-theme',
     'tovimar-custom-theme:active-scope',
     'tovimar-theme-vars',
     'tovimar-nav-prefs',
     'tovimar-stats-canvas',
-    'tovimar:focus-habit-links',
+    FOCUS_HABIT_LINKS_KEY,
     'tovimar:recent-colors',
   ],
   prefixes: [
-    'tovimar-pending-preferences:',
+    PENDING_PREFERENCES_PREFIX,
     'tovimar-custom-theme:account:',
-    'tovimar.language:account:',
-    'tovimar:focus-live-note:',
+    ACCOUNT_LANGUAGE_PREFIX,
+    LIVE_NOTE_PREFIX,
     'tovimar-avatar:',
     'tovimar-tag-order:',
   ],
-} as const;
+};
 
 // Beside the fields the other windows act on, every message names its sending window and the
 // workspace whose session ended: the sender ignores its own echo, and a window that has since
@@ -44,24 +49,6 @@ type LifecycleMessage = { sender?: string; workspace?: string; session?: string 
 );
 
 const windowId = platform().randomUUID();
-
-function storageGet(key: string): string | null {
-  try {
-    return platform().localStorage()?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function storageSet(key: string, value: string | null): void {
-  try {
-    const storage = platform().localStorage();
-    if (value === null) storage?.removeItem(key);
-    else storage?.setItem(key, value);
-  } catch {
-    // Storage unavailable.
-  }
-}
 
 // The workspace of the latest signed-in session: when the server client drops a session
 // (revocation) it no longer knows which database belonged to it.
@@ -179,7 +166,7 @@ export async function wipeLocalData(
   // The stored session stays at a change of owner (it is the incoming user's), and also when a
   // new session began while this wipe ran (a sign-in in another window reached this one): the
   // session that ended was already removed when it was dropped.
-  const keep = new Set<string>(occasion === 'owner-change' || api.getAccessToken() ? ['tovimar-api-session'] : []);
+  const keep = new Set<string>(occasion === 'owner-change' || api.getAccessToken() ? [SESSION_KEY] : []);
   clearAccountKeys(platform().localStorage(), keep);
   clearAccountKeys(platform().sessionStorage(), keep);
 }
@@ -196,8 +183,8 @@ function sendMessage(message: LifecycleMessage): void {
     // No channel: the storage path still carries the message.
   }
   const stored = message.type === 'logout' ? { ...message, nonce: Date.now() } : message;
-  storageSet(REVOCATION_EVENT_KEY, JSON.stringify(stored));
-  storageSet(REVOCATION_EVENT_KEY, null);
+  writeStorage(REVOCATION_EVENT_KEY, JSON.stringify(stored));
+  writeStorage(REVOCATION_EVENT_KEY, null);
 }
 
 function receiveMessage(data: unknown): void {
@@ -241,9 +228,9 @@ export async function signOutLocally(clearCache: boolean, broadcast: boolean, wa
   resetAccountAppearance();
   if (clearCache) {
     await wipeLocalData('session-end', workspace);
-    storageSet(CACHE_OWNER_KEY, null);
+    writeStorage(CACHE_OWNER_KEY, null);
   } else if (userId) {
-    storageSet(CACHE_OWNER_KEY, userId);
+    writeStorage(CACHE_OWNER_KEY, userId);
   }
   if (broadcast) {
     const about = session ? { workspace, session } : { workspace };
@@ -266,10 +253,11 @@ export function forceSessionRevocation(options: { broadcast?: boolean } = {}): P
   return revocation;
 }
 
+// Every revocation this window notices reaches the server client: a refused token or refresh,
+// and the live channel closed with a revocation code.
 api.subscribeRevocation(() => {
   void forceSessionRevocation();
 });
-setRevocationHandler(() => void forceSessionRevocation());
 
 export async function signOut(options: { clearCache: boolean }): Promise<void> {
   const sessionId = api.getSessionId();
@@ -318,10 +306,10 @@ export async function drainPendingChanges(): Promise<void> {
 let ownerCheck: { userId: string; promise: Promise<void> } | null = null;
 
 async function claimCacheOwner(userId: string): Promise<void> {
-  if (storageGet(CACHE_OWNER_KEY) !== userId) {
+  if (readStorage(CACHE_OWNER_KEY) !== userId) {
     await wipeLocalData('owner-change');
     resetAccountAppearance();
-    storageSet(CACHE_OWNER_KEY, userId);
+    writeStorage(CACHE_OWNER_KEY, userId);
   }
   if (api.getUserId() === userId) {
     setRevoked(false);

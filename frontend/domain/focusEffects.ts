@@ -2,20 +2,14 @@
 // completion chime and the break-end beep, and the web notifications. Every failure here is
 // silent: a missing sound or notification must never stop a session.
 
-const LIVE_NOTE_PREFIX = 'tovimar:focus-live-note:';
+import { readStorage, writeStorage } from '../data/platform';
+
+export const LIVE_NOTE_PREFIX = 'tovimar:focus-live-note:';
 export const FOCUS_HABIT_LINKS_KEY = 'tovimar:focus-habit-links';
 export const FOCUS_NOTIFICATION_MS = 5_000;
 
 export function liveNoteKey(sessionId: string): string {
   return `${LIVE_NOTE_PREFIX}${sessionId}`;
-}
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
 }
 
 function attempt<T>(action: () => T, fallback: T): T {
@@ -27,21 +21,21 @@ function attempt<T>(action: () => T, fallback: T): T {
 }
 
 export function readLiveNote(sessionId: string): string {
-  return attempt(() => storage()?.getItem(liveNoteKey(sessionId)) ?? '', '');
+  return readStorage(liveNoteKey(sessionId)) ?? '';
 }
 
 export function writeLiveNote(sessionId: string, text: string): void {
-  attempt(() => storage()?.setItem(liveNoteKey(sessionId), text), undefined);
+  writeStorage(liveNoteKey(sessionId), text);
 }
 
 export function removeLiveNote(sessionId: string): void {
-  attempt(() => storage()?.removeItem(liveNoteKey(sessionId)), undefined);
+  writeStorage(liveNoteKey(sessionId), null);
 }
 
 /** The stored links from session id to habit id; a missing or unreadable value is empty, entries that are not texts are dropped. */
 export function readHabitLinks(): Map<string, string> {
   const links = new Map<string, string>();
-  const text = attempt(() => storage()?.getItem(FOCUS_HABIT_LINKS_KEY) ?? null, null);
+  const text = readStorage(FOCUS_HABIT_LINKS_KEY);
   if (!text) return links;
   const value: unknown = attempt(() => JSON.parse(text) as unknown, null);
   if (value === null || typeof value !== 'object' || Array.isArray(value)) return links;
@@ -57,7 +51,7 @@ export function setHabitLink(sessionId: string, habitId: string | null): void {
   if (habitId === null) links.delete(sessionId);
   else links.set(sessionId, habitId);
   // Object.fromEntries makes own data properties, so a key such as "__proto__" stays a key.
-  attempt(() => storage()?.setItem(FOCUS_HABIT_LINKS_KEY, JSON.stringify(Object.fromEntries(links))), undefined);
+  writeStorage(FOCUS_HABIT_LINKS_KEY, JSON.stringify(Object.fromEntries(links)));
 }
 
 let audioContext: AudioContext | null = null;

@@ -8,9 +8,11 @@ import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRec
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
 import { platform } from '../data/platform';
 import { activeSyncEngine } from '../data/syncEngine';
+import { readPendingPreferences, writePendingPreferences } from './pendingPreferences';
+
+export { PENDING_PREFERENCES_PREFIX, readPendingPreferences } from './pendingPreferences';
 
 export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
-export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
 
 export const defaultPreferences = {
   theme: 'system',
@@ -143,29 +145,6 @@ export function preferencesRecord(
     Object.defineProperty(record, key, { value, enumerable: true, writable: true, configurable: true });
   }
   return record;
-}
-
-function pendingKey(workspaceKey: string): string {
-  return `${PENDING_PREFERENCES_PREFIX}${workspaceKey}`;
-}
-
-export function readPendingPreferences(workspaceKey: string): Record<string, unknown> {
-  try {
-    const value: unknown = JSON.parse(platform().localStorage()?.getItem(pendingKey(workspaceKey)) ?? 'null');
-    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-  } catch {
-    return {};
-  }
-}
-
-function writePendingPreferences(workspaceKey: string, changes: Record<string, unknown>): void {
-  try {
-    const storage = platform().localStorage();
-    if (Object.keys(changes).length === 0) storage?.removeItem(pendingKey(workspaceKey));
-    else storage?.setItem(pendingKey(workspaceKey), JSON.stringify(changes));
-  } catch {
-    // Storage unavailable: the changes are sent with the next save.
-  }
 }
 
 function firePreferencesUpdated(): void {

@@ -1,40 +1,45 @@
 // Entry of the main window's page (desktop.html): the shell's request routing, the event
 // listener, the application, then the shell's locale kept in step and the tray's sleep relay.
+// The first screen's modules are static imports, so the page fetches them side by side rather
+// than one after another; they evaluate in this order.
+import '../data/nativeFetch';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import * as bridge from '../desktop/shellBridge';
+import { listenEvent } from '../desktop/shellBridgeListen';
+import { getLocale, installDocumentLocale, useI18nStore } from '../i18n';
+import { installDesktopRuntime } from '../desktop/installRuntime';
+import { AuthGate } from '../settings/AuthGate';
 import '../styles.css';
 
-async function startApplication(): Promise<void> {
+/** Resolves after the frame that follows the first render, or soon anyway: a hidden window draws no frames. */
+function afterFirstPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 250);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        setTimeout(resolve, 0);
+      }),
+    );
+  });
+}
+
+async function start(): Promise<void> {
+  // 1. Server requests go through the shell's HTTP client (the import above installed that).
+  // 2. Every later subscription of this page goes to the shell.
+  bridge.setShellEventListener(listenEvent);
+  // 3. The application.
   const root = document.getElementById('root');
   if (!root) throw new Error('Tovimar root element is missing');
-  const { installDocumentLocale } = await import('../i18n');
   installDocumentLocale('app.title');
-  const { AuthGate } = await import('../settings/AuthGate');
+  installDesktopRuntime();
   createRoot(root).render(
     <StrictMode>
       <AuthGate />
     </StrictMode>,
   );
-  // What only a signed-in window needs loads after the first screen is up: the views' data
-  // access (which applies the synced appearance) and the session listener that claims the
-  // caches for the signed-in user and starts synchronisation.
-  const { installAccountAppearance } = await import('../theme/accountAppearance');
-  installAccountAppearance();
-  const { installSessionHandler } = await import('../data/sessionLifecycle');
-  installSessionHandler();
-}
-
-async function start(): Promise<void> {
-  // 1. Server requests go through the shell's HTTP client from here on.
-  await import('../data/nativeFetch');
-  // 2. Every later subscription of this page goes to the shell.
-  const bridge = await import('../desktop/shellBridge');
-  const { listenEvent } = await import('../desktop/shellBridgeListen');
-  bridge.setShellEventListener(listenEvent);
-  // 3. The application.
-  await startApplication();
   // 4.-6. The shell speaks the page's language, and the tray's sleep item reaches the page.
-  const { getLocale, useI18nStore } = await import('../i18n');
   const sendLocale = (locale: string): void => {
     bridge.setDesktopLocale(locale).catch(() => undefined);
   };
@@ -43,6 +48,17 @@ async function start(): Promise<void> {
     if (state.locale !== previous.locale) sendLocale(state.locale);
   });
   await bridge.installShellMainListeners();
+  // What only a signed-in window needs loads once the first screen is painted (its evaluation
+  // would otherwise hold that paint back): the views' data access, which applies the synced
+  // appearance, and the session listener that claims the caches for the signed-in user and
+  // starts synchronisation.
+  await afterFirstPaint();
+  // A module of its own, so the application and the end-to-end tests share one instance of it.
+  await import('../domain/taskData');
+  const { installAccountAppearance } = await import('../theme/accountAppearance');
+  installAccountAppearance();
+  const { installSessionHandler } = await import('../data/sessionLifecycle');
+  installSessionHandler();
 }
 
 start().catch((error: unknown) => {

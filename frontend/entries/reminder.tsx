@@ -1,7 +1,19 @@
+// Entry of the reminder window's page (reminder.html).
 import { createRoot } from 'react-dom/client';
 import '../styles.css';
+import { setShellEventListener } from '../desktop/shellBridge';
+import { listenEvent } from '../desktop/shellBridgeListen';
+import { ReminderStackPage } from '../desktop/reminder/ReminderStackPage';
+import { installDocumentLocale } from '../i18n';
+import { ThemeProvider } from '../theme/ThemeProvider';
 
-// Page entry of the reminder window; the application modules mount here as they land.
-const root = document.getElementById('root');
-if (!root) throw new Error('Tovimar root element is missing');
-createRoot(root).render(<div className="p-4 text-sm">Tovimar</div>);
+const root = document.getElementById('reminder-root');
+if (!root) throw new Error('Tovimar desktop reminder root is missing');
+// Every subscription of this page goes to the shell.
+setShellEventListener(listenEvent);
+installDocumentLocale('app.reminderTitle');
+createRoot(root).render(
+  <ThemeProvider>
+    <ReminderStackPage />
+  </ThemeProvider>,
+);

@@ -1,12 +1,22 @@
-import { createRoot } from 'react-dom/client';
+// Entry of the widget window's page (widget.html).
 import '../styles.css';
-import { setShellEventListener } from '../desktop/shellBridge';
-import { listenEvent } from '../desktop/shellBridgeListen';
+import '../desktop/widget/widget.css';
 
-// Every subscription of this page goes to the shell.
-setShellEventListener(listenEvent);
+async function start(): Promise<void> {
+  // Server requests (the widget's own pushes) go through the shell's HTTP client.
+  await import('../data/nativeFetch');
+  const { setShellEventListener } = await import('../desktop/shellBridge');
+  const { listenEvent } = await import('../desktop/shellBridgeListen');
+  setShellEventListener(listenEvent);
+  const root = document.getElementById('widget-root');
+  if (!root) throw new Error('Tovimar desktop widget root is missing');
+  const { installDocumentLocale } = await import('../i18n');
+  installDocumentLocale('app.widgetTitle');
+  const { createRoot } = await import('react-dom/client');
+  const { DesktopWidgetApp } = await import('../desktop/widget/DesktopWidgetApp');
+  createRoot(root).render(<DesktopWidgetApp />);
+}
 
-// Page entry of the widget window; the application modules mount here as they land.
-const root = document.getElementById('root');
-if (!root) throw new Error('Tovimar root element is missing');
-createRoot(root).render(<div className="p-4 text-sm">Tovimar</div>);
+start().catch((error: unknown) => {
+  console.error('Tovimar desktop widget failed to start', error);
+});

@@ -1,3 +1,4 @@
+import { platform } from '../data/platform';
 import type { MessageKey } from './messages';
 import { accountLanguageKey, DEVICE_LANGUAGE_KEY, LANGUAGE_KEY, parseLanguageRecord, useI18nStore } from './store';
 import { translateIn } from './translate';
@@ -16,7 +17,7 @@ export function installDocumentLocale(titleKey: MessageKey): () => void {
   const onLanguageChange = (): void => useI18nStore.getState().refreshLocale();
 
   const onStorage = (event: StorageEvent): void => {
-    if (event.storageArea !== null && event.storageArea !== localStorage) return;
+    if (event.storageArea !== null && event.storageArea !== platform().localStorage()) return;
     const { scope, acceptCloudLanguage, reloadDeviceCopy } = useI18nStore.getState();
     if (scope !== null) {
       if (event.key !== accountLanguageKey(scope)) return;

@@ -2,6 +2,7 @@ export { isLanguagePreference, resolveLocale, type LanguagePreference, type Loca
 export { isMessageKey, messagesEnUS, messagesZhCN, type MessageKey, type Messages } from './messages';
 export { translate, translateIn, type MessageParams } from './translate';
 export {
+  ACCOUNT_LANGUAGE_PREFIX,
   accountLanguageKey,
   DEVICE_LANGUAGE_KEY,
   getLocale,

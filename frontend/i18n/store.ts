@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { readStorage, writeStorage } from '../data/platform';
 import { isLanguagePreference, resolveLocale, type LanguagePreference, type Locale } from './locale';
 
 /** A stored or server copy of the language choice; `updatedAt` in ms since the epoch, null when unknown. */
@@ -26,25 +27,11 @@ export interface I18nState {
 
 export const LANGUAGE_KEY = 'tovimar.language';
 export const DEVICE_LANGUAGE_KEY = `${LANGUAGE_KEY}:local`;
+/** The account copies: one key per account scope after this prefix. */
+export const ACCOUNT_LANGUAGE_PREFIX = `${LANGUAGE_KEY}:account:`;
 
 export function accountLanguageKey(scope: string): string {
-  return `${LANGUAGE_KEY}:account:${scope}`;
-}
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
-function readItem(key: string): string | null {
-  try {
-    return storage()?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
+  return `${ACCOUNT_LANGUAGE_PREFIX}${scope}`;
 }
 
 /** Reads a stored {preference, updatedAt}; null when absent or its preference is not valid. */
@@ -67,9 +54,9 @@ export function parseLanguageRecord(text: string | null): LanguageRecord | null 
 
 /** The unscoped state in storage: the preference in force and, when it agrees, the device copy's time. */
 function readDeviceState(): LanguageRecord {
-  const stored = readItem(LANGUAGE_KEY);
+  const stored = readStorage(LANGUAGE_KEY);
   const preference = isLanguagePreference(stored) ? stored : 'system';
-  const device = parseLanguageRecord(readItem(DEVICE_LANGUAGE_KEY));
+  const device = parseLanguageRecord(readStorage(DEVICE_LANGUAGE_KEY));
   return { preference, updatedAt: device?.preference === preference ? device.updatedAt : null };
 }
 
@@ -78,20 +65,11 @@ export function initialLanguageState(): Pick<I18nState, 'preference' | 'locale' 
   return { preference, locale: resolveLocale(preference), updatedAt, scope: null, editCount: 0 };
 }
 
-function write(action: (s: Storage) => void): void {
-  const s = storage();
-  if (!s) return;
-  try {
-    action(s);
-  } catch {
-    // A full or unavailable storage must not stop the language change in this page.
-  }
-}
-
 export const useI18nStore = create<I18nState>()((set, get) => {
   const save = (record: LanguageRecord, scope: string | null): void => {
-    write((s) => s.setItem(scope === null ? DEVICE_LANGUAGE_KEY : accountLanguageKey(scope), JSON.stringify(record)));
-    write((s) => s.setItem(LANGUAGE_KEY, record.preference));
+    // A full or unavailable storage does not stop the language change in this page.
+    writeStorage(scope === null ? DEVICE_LANGUAGE_KEY : accountLanguageKey(scope), JSON.stringify(record));
+    writeStorage(LANGUAGE_KEY, record.preference);
     set({
       preference: record.preference,
       updatedAt: record.updatedAt,
@@ -120,14 +98,14 @@ export const useI18nStore = create<I18nState>()((set, get) => {
         save({ preference: state.preference, updatedAt: null }, null);
         return;
       }
-      const account = parseLanguageRecord(readItem(accountLanguageKey(scope)));
+      const account = parseLanguageRecord(readStorage(accountLanguageKey(scope)));
       const carryDeviceChoice =
         state.scope === null && state.updatedAt !== null && state.updatedAt > (account?.updatedAt ?? 0);
       const record: LanguageRecord = carryDeviceChoice
         ? { preference: state.preference, updatedAt: state.updatedAt }
         : (account ?? { preference: state.preference, updatedAt: null });
       save(record, scope);
-      write((s) => s.removeItem(DEVICE_LANGUAGE_KEY));
+      writeStorage(DEVICE_LANGUAGE_KEY, null);
     },
 
     acceptCloudLanguage(scope, record) {

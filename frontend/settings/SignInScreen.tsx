@@ -86,15 +86,24 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
     return loaded;
   }, []);
 
-  // The configuration of the start address, silently; leaving the screen aborts a load.
+  // The configuration of the start address, once and silently; leaving the screen aborts a
+  // load (StrictMode's rehearsal of an unmount is over before the check runs).
   const startLoad = useRef(false);
+  const mounted = useRef(false);
   useEffect(() => {
+    mounted.current = true;
     if (!startLoad.current) {
       startLoad.current = true;
       const address = latest.current.address;
       if (address.trim()) loadConfig(address).catch(() => undefined);
     }
-    return () => loadController.current?.abort();
+    return () => {
+      mounted.current = false;
+      const running = loadController.current;
+      queueMicrotask(() => {
+        if (!mounted.current) running?.abort();
+      });
+    };
   }, [loadConfig]);
 
   const perform = useCallback(

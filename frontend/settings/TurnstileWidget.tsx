@@ -1,7 +1,7 @@
 // The Turnstile widget: hands each new token up, and an empty text when it expires or fails.
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../i18n';
-import { loadTurnstileScript, type TurnstileApi } from './captcha';
+import { loadTurnstileScript, providerGlobals, type TurnstileApi } from './captcha';
 
 export interface TurnstileWidgetProps {
   siteKey: string;
@@ -23,7 +23,7 @@ export function TurnstileWidget({ siteKey, onToken }: TurnstileWidgetProps) {
     let turnstile: TurnstileApi | undefined;
     loadTurnstileScript().then(
       () => {
-        turnstile = (globalThis as { turnstile?: TurnstileApi }).turnstile;
+        turnstile = providerGlobals().turnstile;
         if (!live || !host.current || !turnstile) return;
         const pass = (token: string) => {
           if (live) onTokenRef.current(token);

@@ -40,9 +40,11 @@ export interface TurnstileApi {
   remove: (id: string) => void;
 }
 
-function globals(): AliyunGlobals & { turnstile?: TurnstileApi } {
+/** The globals the providers' scripts define. */
+export function providerGlobals(): AliyunGlobals & { turnstile?: TurnstileApi } {
   return globalThis as unknown as AliyunGlobals & { turnstile?: TurnstileApi };
 }
+const globals = providerGlobals;
 
 const nonEmpty = (v: unknown): v is string => typeof v === 'string' && v !== '';
 

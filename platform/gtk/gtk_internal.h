@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "../app.h"
 
@@ -13,4 +14,12 @@ std::shared_ptr<Responder> makeReply(GtkShell& shell, WebKitScriptMessageReply* 
 GVariant* toVariant(const Json& value);
 /** Saves the pages' downloads to the download folder under cleaned, unused names. */
 void installDownloadHandling(WebKitWebContext* context);
+// Keeps the view on its own page; `signOn` lets it leave for a single sign-on (gtk_navigation.cpp).
+void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, const std::string& page, bool signOn);
+// Timers of a page whose view is hidden or minimised fire on time (no hidden-page throttling).
+void keepHiddenPageTimersOnTime(WebKitSettings* settings);
+// The page's own notifications go through the shell's notification service; its permission
+// request is answered at once.
+void connectPageNotifications(GtkShell& shell, WebKitWebView* view);
+std::unique_ptr<NotificationService> makeLibnotifyService();
 }  // namespace tovimar::platform

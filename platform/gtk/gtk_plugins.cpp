@@ -2,6 +2,7 @@
 #include <libnotify/notify.h>
 
 #include "../session_services.h"
+#include "gtk_internal.h"
 #include "gtk_shell.h"
 
 namespace tovimar::platform {
@@ -86,6 +87,7 @@ class NotificationPlugin final : public Plugin {
   Status initialize(GtkShell& shell) override {
     // Succeeds without a notification service; showing then reports the service's error.
     if (!notify_is_initted()) notify_init(shell.config().productName.c_str());
+    shell.setNotifications(makeLibnotifyService());
     return {};
   }
 };

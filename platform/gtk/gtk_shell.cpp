@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../ipc.h"
 #include "../session_services.h"
 #include "gtk_internal.h"
 #include "gtk_tray.h"
@@ -13,11 +14,12 @@ namespace tovimar::platform {
 
 namespace {
 
-// Delivers an event to a page: a fixed function body that hands the parsed event object to the
-// callback the page registered; the event travels as an argument, never as script text.
+// Delivers an event to a page: a fixed function body that hands the payload to the callbacks
+// the page registered; the event travels as arguments, never as script text, and once per
+// page however many of its listeners hear it.
 constexpr std::string_view kDeliverEvent =
     "const ipc = window.__TOVIMAR_IPC__;"
-    "return ipc ? ipc.runCallback(id, JSON.parse(event)) : false;";
+    "return ipc ? ipc.deliver(JSON.parse(listeners), event, payload) : 0;";
 
 struct MainTask {
   std::function<void()> fn;
@@ -36,6 +38,13 @@ std::string hostOf(const char* uri) {
   std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   g_uri_unref(parsed);
   return host;
+}
+
+// The application's version ("major.minor.micro") as the automation session reports it.
+void setVersion(WebKitApplicationInfo* info, const std::string& version) {
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
 }
 
 void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -179,11 +188,15 @@ void GtkShell::windowGone(const std::string& label) {
 }
 
 Status GtkShell::emit(std::string_view event, const Json& payload, const EventTarget& target) {
-  for (const auto& listener : events_.recipients(event, target)) {
-    GtkWebWindow* w = webWindow(listener.window);
+  auto deliveries = events_.deliveries(event, target);
+  if (deliveries.empty()) return {};
+  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  for (const auto& delivery : deliveries) {
+    GtkWebWindow* w = webWindow(delivery.window);
     if (!w) continue;
-    Json message{{"event", event}, {"id", listener.id}, {"payload", payload}};
-    Json args{{"id", listener.callback}, {"event", message.dump(-1, ' ', false, Json::error_handler_t::replace)}};
+    Json listeners = Json::array();
+    for (const auto& [callback, id] : delivery.callbacks) listeners.push_back(Json::array({callback, id}));
+    Json args{{"listeners", listeners.dump()}, {"event", event}, {"payload", text}};
     if (auto s = w->callPageFunction(kDeliverEvent, args); !s) return s;
   }
   return {};
@@ -233,7 +246,7 @@ void GtkShell::createWebContext() {
                        auto* shell = static_cast<GtkShell*>(self);
                        WebKitApplicationInfo* info = webkit_application_info_new();
                        webkit_application_info_set_name(info, shell->config().productName.c_str());
-                       webkit_application_info_set_version(info, 0, 2, 8);
+                       setVersion(info, shell->config().version);
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
@@ -287,14 +300,15 @@ int GtkShell::run() {
   return exitCode_;
 }
 
-void GtkShell::handleMessage(GtkWebWindow& from, const Json& message,
-                             std::shared_ptr<Responder> responder) {
+void GtkShell::handleMessage(GtkWebWindow& from, Json message, std::shared_ptr<Responder> responder) {
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     responder->reject("invalid IPC message");
     return;
   }
   std::string command = message["cmd"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  // Moved out, never copied: a copy walks the whole value.
+  Json args = Json::object();
+  if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
   // Only the top frame's page holds the document's token; a message without it (from another
   // frame, or from a page the IPC object was not put into) is answered as from a foreign origin.
   bool fromPage = !from.ipcToken().empty() && message.contains("token") && message["token"].is_string() &&
@@ -325,14 +339,17 @@ void GtkShell::builtin(GtkWebWindow& from, bool local, const std::string& op, co
       if (args.contains("target") && args["target"].is_object() && args["target"].contains("label") &&
           args["target"]["label"].is_string())
         target = args["target"]["label"].get<std::string>();
-      auto id = events_.listen(from.label(), args.at("event").get<std::string>(), target,
-                               args.at("handler").get<std::uint64_t>());
-      responder->resolve(id);
+      auto handler = unsignedArgument(args, "handler");
+      if (!handler) return responder->reject("invalid args for " + op + ": " + handler.error());
+      auto id = events_.listen(from.label(), args.at("event").get<std::string>(), target, *handler);
+      if (!id) return responder->reject(id.error());
+      responder->resolve(*id);
       return;
     }
     if (op == "plugin:event|unlisten") {
-      events_.unlisten(from.label(), args.at("event").get<std::string>(),
-                       args.at("eventId").get<std::uint64_t>());
+      auto id = unsignedArgument(args, "eventId");
+      if (!id) return responder->reject("invalid args for " + op + ": " + id.error());
+      events_.unlisten(from.label(), args.at("event").get<std::string>(), *id);
       responder->resolve(nullptr);
       return;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../events.h"
+#include "../reload_guard.h"
 #include "../shell.h"
 #include "../thread_pool.h"
 
@@ -34,6 +35,12 @@ class GtkShell final : public App {
   LaunchAtLogin* launchAtLogin() override { return launchAtLogin_.get(); }
   MessageDialogs* dialogs() override { return dialogs_.get(); }
   void setDialogs(std::unique_ptr<MessageDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+  Result<Window*> createWindow(const WindowSettings& settings) override;
+  void destroyWindow(std::string_view label) override;
+  std::optional<MonitorInfo> monitorOf(std::string_view label) override;
+  std::optional<MonitorInfo> primaryMonitor() override;
+  NotificationService* notifications() override { return notifications_.get(); }
+  void setNotifications(std::unique_ptr<NotificationService> service) { notifications_ = std::move(service); }
   void exit(int code) override;
   bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
   void postToMain(std::function<void()> task) override;
@@ -48,7 +55,7 @@ class GtkShell final : public App {
   WebKitWebContext* context() const { return context_; }
   GtkWebWindow* webWindow(std::string_view label);
   // A message from a page: routes it to a built-in operation or to the program's commands.
-  void handleMessage(GtkWebWindow& from, const Json& message, std::shared_ptr<Responder> responder);
+  void handleMessage(GtkWebWindow& from, Json message, std::shared_ptr<Responder> responder);
   void windowGone(const std::string& label);
   void pageReloaded(const std::string& label) { events_.forgetWindow(label); }
 
@@ -69,6 +76,7 @@ class GtkShell final : public App {
   std::vector<std::unique_ptr<GtkTrayIcon>> trays_;
   std::unique_ptr<LaunchAtLogin> launchAtLogin_;
   std::unique_ptr<MessageDialogs> dialogs_;
+  std::unique_ptr<NotificationService> notifications_;
   EventRegistry events_;
   ThreadPool workers_{4, 4};
   ThreadPool blocking_{0, 64};
@@ -123,10 +131,12 @@ class GtkWebWindow final : public Window {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                   gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
   GtkShell& shell_;
   std::string label_;
   bool transparent_;
+  bool resizable_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
@@ -138,6 +148,8 @@ class GtkWebWindow final : public Window {
   bool destroyed_ = false;
   std::string ipcToken_;
   void sendIpcToken();
+  std::string homeUri_;  // the window's own page
+  ReloadGuard reloads_;
 };
 
 }  // namespace tovimar::platform

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "../ipc.h"
 #include "gtk_internal.h"
 #include "gtk_shell.h"
 
@@ -16,7 +18,7 @@ int scaleOf(GtkWindow* w) {
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebView* relatedView)
-    : shell_(shell), label_(s.label), transparent_(s.transparent) {
+    : shell_(shell), label_(s.label), transparent_(s.transparent), resizable_(s.resizable) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, s.title.c_str());
   gtk_window_set_default_size(window_, static_cast<int>(std::lround(s.width)),
@@ -79,6 +81,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   if (shell_.config().automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  keepHiddenPageTimersOnTime(settings);
   // Opaque windows draw without GL compositing, which saves the web process a GL context;
   // transparent ones keep it (without it their translucent areas build up alpha).
   if (!transparent_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -95,13 +98,21 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  installNavigationPolicy(view_, shell_.config().scheme, s.url, s.label == "main");
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     WindowEvent event{WindowEventKind::ScaleChanged};
+                     static_cast<GtkWebWindow*>(self)->dispatch(event);
+                   }),
+                   this);
+  connectPageNotifications(shell_, view_);
   // The page (or an automation session) asking to close its view closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
-  std::string uri = shell_.config().scheme + "://app/" + s.url;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  homeUri_ = shell_.config().scheme + "://app/" + s.url;
+  webkit_web_view_load_uri(view_, homeUri_.c_str());
   if (s.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (s.focus) gtk_window_present(window_);
@@ -213,20 +224,108 @@ void GtkWebWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent load, gpointer 
   w->dispatch(event);
 }
 
+namespace {
+// Walks a page message, without recursion, before it is turned into JSON text: a message that
+// shares one object many times over (each level holding the one below twice) would make that
+// text, and the time to write it, grow exponentially. Answers the problem, or null.
+constexpr const char* kMeasureMessage = R"JS((function (value, maxDepth, maxValues) {
+  var count = 1;
+  var pending = [[value, 1]];
+  while (pending.length > 0) {
+    var next = pending.pop();
+    var item = next[0];
+    var level = next[1];
+    if (item === null || typeof item !== 'object') continue;
+    if (level > maxDepth) return 'nested deeper than ' + maxDepth + ' levels';
+    var size = Array.isArray(item) ? item.length : Object.keys(item).length;
+    count += size;
+    if (count > maxValues) return 'more than ' + maxValues + ' values';
+    var keys = Object.keys(item);
+    for (var i = 0; i < keys.length; i++) pending.push([item[keys[i]], level + 1]);
+  }
+  return null;
+}))JS";
+constexpr int kMaxIpcValues = 1000000;
+
+// The problem with a page message, or an empty text when it can be written as JSON.
+std::string measureMessage(JSCValue* value) {
+  JSCContext* context = jsc_value_get_context(value);
+  auto* measure = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), "tovimar-measure-message"));
+  if (!measure) {
+    measure = jsc_context_evaluate(context, kMeasureMessage, -1);
+    g_object_set_data_full(G_OBJECT(context), "tovimar-measure-message", measure, g_object_unref);
+  }
+  JSCValue* answer = jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_INT,
+                                             static_cast<int>(kMaxIpcDepth), G_TYPE_INT, kMaxIpcValues, G_TYPE_NONE);
+  std::string problem;
+  if (jsc_context_get_exception(context)) {
+    problem = "it cannot be read";
+    jsc_context_clear_exception(context);
+  } else if (answer && jsc_value_is_string(answer)) {
+    char* text = jsc_value_to_string(answer);
+    problem = text ? text : "";
+    g_free(text);
+  }
+  if (answer) g_object_unref(answer);
+  return problem;
+}
+}  // namespace
+
 gboolean GtkWebWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   auto responder = makeReply(w->shell_, reply, jsc_value_get_context(value));
-  char* text = jsc_value_to_json(value, 0);
-  Json message;
-  try {
-    message = Json::parse(text ? text : "null");
-  } catch (const std::exception&) {
-    message = nullptr;
+  if (auto problem = measureMessage(value); !problem.empty()) {
+    responder->reject("invalid IPC message: " + problem);
+    return TRUE;
   }
+  char* text = jsc_value_to_json(value, 0);
+  // Bounded in depth before anything walks it; lone surrogates become U+FFFD.
+  auto message = parseIpcMessage(text ? text : "null");
   g_free(text);
-  w->shell_.handleMessage(*w, message, responder);
+  if (!message) {
+    responder->reject(message.error());
+    return TRUE;
+  }
+  w->shell_.handleMessage(*w, std::move(*message), responder);
   return TRUE;
+}
+
+namespace {
+const char* terminationReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "it exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the shell ended it";
+  }
+  return "an unknown reason";
+}
+}  // namespace
+
+// A page whose web process ended would stay blank: it is loaded again, unless it keeps ending.
+void GtkWebWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  // The page is gone, and with it its listeners (a page loaded again registers its own).
+  w->shell_.pageReloaded(w->label_);
+  const char* uri = webkit_web_view_get_uri(w->view_);
+  std::string page = uri && *uri ? uri : w->homeUri_;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    std::fprintf(stderr, "tovimar: the web process of window %s ended (%s)\n", w->label_.c_str(),
+                 terminationReason(reason));
+    return;
+  }
+  if (!w->reloads_.allow(ReloadGuard::Clock::now())) {
+    std::fprintf(stderr,
+                 "tovimar: the web process of window %s ended (%s) after %zu reloads within %lld s; "
+                 "%s is not loaded again\n",
+                 w->label_.c_str(), terminationReason(reason), w->reloads_.limit(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(w->reloads_.span()).count()),
+                 page.c_str());
+    return;
+  }
+  std::fprintf(stderr, "tovimar: the web process of window %s ended (%s); loading %s again\n", w->label_.c_str(),
+               terminationReason(reason), page.c_str());
+  webkit_web_view_load_uri(w->view_, page.c_str());
 }
 
 bool GtkWebWindow::isLocalPage() const {
@@ -298,7 +397,10 @@ Status GtkWebWindow::setOuterPosition(PhysicalPosition p) {
 
 Status GtkWebWindow::setInnerSize(PhysicalSize size) {
   int s = scaleOf(window_);
-  gtk_window_resize(window_, std::max(1, static_cast<int>(size.width) / s), std::max(1, static_cast<int>(size.height) / s));
+  int width = std::max(1, static_cast<int>(size.width) / s), height = std::max(1, static_cast<int>(size.height) / s);
+  // GTK holds a window that the user cannot resize at its content's requested size.
+  if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  gtk_window_resize(window_, width, height);
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
     WindowEvent event{WindowEventKind::Resized};
     dispatch(event);

@@ -40,12 +40,48 @@
     callbacks.delete(id);
   }
 
-  function runCallback(id, data) {
-    var entry = callbacks.get(id);
-    if (!entry) return false;
-    if (entry.once) callbacks.delete(id);
-    entry.fn(data);
-    return true;
+  // One event for the page's listeners that hear it, as [callback id, listener id] pairs: the
+  // payload arrives once as JSON text and is parsed once, however many listeners there are.
+  // A failing callback does not keep the others from theirs; its error is reported as usual.
+  function deliver(listeners, event, payloadText) {
+    var payload = JSON.parse(payloadText);
+    var delivered = 0;
+    listeners.forEach(function (pair) {
+      var entry = callbacks.get(pair[0]);
+      if (!entry) return;
+      if (entry.once) callbacks.delete(pair[0]);
+      delivered++;
+      try {
+        entry.fn({ event: event, id: pair[1], payload: payload });
+      } catch (error) {
+        queueMicrotask(function () {
+          throw error;
+        });
+      }
+    });
+    return delivered;
+  }
+
+  // The shell refuses messages nested deeper than this many levels (the message itself is the
+  // first). The page refuses them before posting too: serialising a value nested tens of
+  // thousands deep ends the page's own web process.
+  var MAX_DEPTH = 128;
+
+  function nestedTooDeep(value) {
+    var deepest = new Map();  // object -> deepest level it was reached at
+    var pending = [[value, 1]];
+    while (pending.length > 0) {
+      var next = pending.pop();
+      var item = next[0];
+      var level = next[1];
+      if (item === null || typeof item !== 'object') continue;
+      if (level > MAX_DEPTH) return true;
+      if ((deepest.get(item) || 0) >= level) continue;
+      deepest.set(item, level);
+      var keys = Object.keys(item);
+      for (var i = 0; i < keys.length; i++) pending.push([item[keys[i]], level + 1]);
+    }
+    return false;
   }
 
   function invoke(command, args, options) {
@@ -55,6 +91,9 @@
       args: args === undefined || args === null ? {} : args,
       options: options === undefined || options === null ? {} : options,
     };
+    if (nestedTooDeep(message)) {
+      return Promise.reject('invalid IPC message: nested deeper than ' + MAX_DEPTH + ' levels');
+    }
     return tokenReady()
       .then(function () {
         message.token = token;
@@ -76,7 +115,7 @@
       invoke: invoke,
       transformCallback: transformCallback,
       unregisterCallback: unregisterCallback,
-      runCallback: runCallback,
+      deliver: deliver,
       adoptToken: adoptToken,
     }),
     writable: false,

@@ -104,12 +104,23 @@ def test_commands_answer_exactly(session, env):
         ("set_launch_at_login", {"enabled": False}, "null", None),
         ("get_launch_at_login", {}, "false", None),
         ("set_desktop_locale", {"locale": "en-US"}, "null", None),
-        ("show_native_notification", {"title": "a", "body": "b"}, None,
-         "The command show_native_notification is not available in this build yet"),
+        ("list_desktop_reminder_cards", {}, "[]", None),
+        ("reminder_card_action", {"cardId": "c", "taskId": "t", "action": "Open"}, None, "不支持的桌面提醒操作"),
+        ("reminder_card_action", {"cardId": "c", "taskId": "t", "action": "open"}, "null", None),
         ("plugin:menu|new", {}, None, "plugin:menu|new is not supported by this shell"),
         ("plugin:event|emit", {"event": "tovimar://widget-update", "payload": "x"}, None,
          "plugin:event|emit is not supported by this shell"),
         ("plugin:autostart|enable", {}, None, "Command plugin:autostart|enable not allowed by ACL"),
+        # Request and listener ids are whole numbers in range, never rounded or cast.
+        ("plugin:http|fetch_send", {"rid": 1.5}, None,
+         "invalid args for plugin:http|fetch_send: `rid` must be a whole number from 0 to 18446744073709551615, "
+         "not 1.5"),
+        ("plugin:http|fetch_cancel", {"rid": 1e300}, None,
+         "invalid args for plugin:http|fetch_cancel: `rid` must be a whole number from 0 to 18446744073709551615, "
+         "not 1e+300"),
+        ("plugin:event|listen", {"event": "e", "handler": -1}, None,
+         "invalid args for plugin:event|listen: `handler` must be a whole number from 0 to 18446744073709551615, "
+         "not -1"),
         ("plugin:window|start_resize_dragging", {}, None,
          "Command plugin:window|start_resize_dragging not allowed by ACL"),
     ]
@@ -139,15 +150,28 @@ def test_launch_at_login_writes_an_autostart_entry(session, env):
 
 def test_events_reach_the_widget_page(session, env):
     session.switch_to_page("widget.html")
+    # A listener that throws, registered first, keeps no other from its event.
     session.execute_async(
         "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__; window.__got = [];"
-        "ipc.invoke('plugin:event|listen', {event: 'tovimar://widget-update', target: {kind: 'Any'},"
-        " handler: ipc.transformCallback(e => window.__got.push(e.payload))}).then(done);")
+        "const listen = fn => ipc.invoke('plugin:event|listen', {event: 'tovimar://widget-update',"
+        " target: {kind: 'Any'}, handler: ipc.transformCallback(fn)});"
+        "listen(() => { throw new Error('a broken listener'); })"
+        ".then(() => listen(e => window.__got.push(e.payload))).then(done);")
     session.switch_to_page("desktop.html")
     expect(session, "notify_desktop_widget", {"focusStatus": "paused \"quoted\" </script>"}, "null")
     session.switch_to_page("widget.html")
     wait_for(lambda: session.execute("return window.__got.length") == 1, what="the widget-update event")
     assert session.execute("return window.__got[0]") == 'paused "quoted" </script>'
+    # A page holds a bounded number of listeners: past the bound it is refused, and says so.
+    got = session.execute_async(
+        "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__;"
+        "(async () => { for (let i = 0; ; i++) {"
+        "  try { await ipc.invoke('plugin:event|listen', {event: 'x', target: {kind: 'Any'},"
+        "    handler: ipc.transformCallback(() => {})}); }"
+        "  catch (e) { return {added: i, error: String(e)}; } } })().then(done);")
+    # (the page's own subscriptions and the two above count too)
+    assert 200 < got["added"] <= 254 and got["error"] == (
+        "the page holds 256 event listeners already; stop listening to one before adding another"), got
 
 
 def test_http_client_scopes_streaming_and_redirects(session, env):

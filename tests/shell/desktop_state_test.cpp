@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "desktop_state.h"
 #include "fakes.h"
+#include "platform/session_services.h"
 #include "widget.h"
 
 namespace tovimar::test {
@@ -23,7 +25,12 @@ TEST(DesktopStateFile, ReadsATableOfFiles) {
   };
   const std::vector<Case> cases = {
       {"{}", defaults},
-      {R"({"widget_opacity": 2.5})", state(false, 2.5)},
+      // An opacity out of the widget's range reads clamped into it, as the widget shows it.
+      {R"({"widget_opacity": 2.5})", state(false, 1.0)},
+      {R"({"widget_opacity": 5})", state(false, 1.0)},
+      {R"({"widget_opacity": 1e308})", state(false, 1.0)},
+      {R"({"widget_opacity": -1})", state(false, 0.35)},
+      {R"({"widget_opacity": 0.1})", state(false, 0.35)},
       {R"({"widget_opacity": 1})", state(false, 1.0)},
       {R"({"widget_size": [340, 480], "widget_pinned": true, "widget_position": [-20, 180]})",
        state(true, 0.86, std::pair{-20, 180}, std::pair{340u, 480u})},
@@ -38,6 +45,8 @@ TEST(DesktopStateFile, ReadsATableOfFiles) {
       {R"({"widget_opacity": null})", std::nullopt},
       {R"({"widget_opacity": "0.5"})", std::nullopt},
       {R"({"widget_opacity": 1e400})", std::nullopt},
+      {R"({"junk": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]], "widget_pinned": true})",
+       std::nullopt},
       {R"({"widget_position": [2147483648, 0]})", std::nullopt},
       {R"({"widget_size": [-1, 10]})", std::nullopt},
       {R"({"widget_size": [10.5, 20]})", std::nullopt},
@@ -100,6 +109,61 @@ TEST(DesktopStateFile, SavesThroughATemporaryFileAndLeavesNoneBehind) {
   std::filesystem::remove(home.statePath());
   std::filesystem::create_directories(home.statePath());
   EXPECT_FALSE(save_desktop_state(app, s));
+}
+
+TEST(DesktopStateFile, HostileFilesStartWithTheDefaults) {
+  TempConfigHome home;
+  FakeApp app;
+  // Nested 100,000 deep: refused before anything walks it, so start-up does not crash.
+  std::string deep = R"({"junk": )" + std::string(100000, '[') + std::string(100000, ']') + R"(, "widget_pinned": true})";
+  writeFile(home.statePath(), deep);
+  EXPECT_EQ(load_desktop_state(app), DesktopState{});
+  // A FIFO at the path (no writer will ever come): read without blocking, and refused.
+  std::filesystem::remove(home.statePath());
+  ASSERT_EQ(::mkfifo(home.statePath().c_str(), 0600), 0);
+  EXPECT_EQ(load_desktop_state(app), DesktopState{});
+  auto fifo = platform::readWholeFile(home.statePath());
+  ASSERT_FALSE(fifo);
+  EXPECT_NE(fifo.error().find("not a regular file"), std::string::npos) << fifo.error();
+  // A folder at the path.
+  std::filesystem::remove(home.statePath());
+  std::filesystem::create_directories(home.statePath());
+  EXPECT_EQ(load_desktop_state(app), DesktopState{});
+}
+
+TEST(DesktopStateFile, WhateverAnEarlierSaveLeftAtItsTemporaryPathDoesNotBlockTheNext) {
+  TempConfigHome home;
+  FakeApp app;
+  ASSERT_TRUE(save_desktop_state(app, DesktopState{}));
+  const std::string temp = home.statePath() + ".tmp";
+  const std::string elsewhere = home.path() + "/elsewhere";
+  writeFile(elsewhere, "untouched");
+  auto s = state(true, 0.5);
+  using Leftover = void (*)(const std::string& temp, const std::string& elsewhere);
+  const std::vector<std::pair<const char*, Leftover>> leftovers = {
+      {"a read-only file", [](const std::string& t, const std::string&) {
+         writeFile(t, "half a state");
+         ::chmod(t.c_str(), 0400);
+       }},
+      {"a link to another file", [](const std::string& t, const std::string& e) { std::filesystem::create_symlink(e, t); }},
+      {"a dangling link", [](const std::string& t, const std::string&) { std::filesystem::create_symlink("/nonexistent/x", t); }},
+      {"a folder", [](const std::string& t, const std::string&) { std::filesystem::create_directories(t + "/inside"); }},
+  };
+  for (const auto& [what, leave] : leftovers) {
+    std::filesystem::remove_all(temp);
+    leave(temp, elsewhere);
+    s.widget_pinned = !s.widget_pinned;
+    ASSERT_TRUE(save_desktop_state(app, s)) << what;
+    EXPECT_EQ(readFile(home.statePath()), write_desktop_state(s)) << what;
+    EXPECT_EQ(readFile(elsewhere), "untouched") << what;
+  }
+  // No temporary file of its own is left behind.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/io.tovimar.app")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "the state file and the last leftover only";
 }
 
 TEST(DesktopStateFile, APoisonedLockReadsAsDefaultsAndRefusesTheCommands) {

@@ -121,17 +121,19 @@ TEST_F(Dispatcher, RejectsUnreadableArgumentsBeforeTheBodyRuns) {
 
 TEST_F(Dispatcher, OptionalArgumentsMayBeNullOrMissing) {
   Json card{{"id", "c"}, {"taskId", "t"}, {"title", "x"}, {"body", ""}, {"dueAt", nullptr}, {"timing", nullptr}};
+  // The stack is not managed here: the body ran and answered its own failure.
   for (const Json& args : {Json{{"payload", card}}, Json{{"payload", card}, {"fallbackBody", nullptr}}}) {
     auto call = dispatch(app, "show_desktop_reminder_card", args);
     ASSERT_TRUE(call.responder->error);
-    EXPECT_EQ(call.responder->error->rfind("invalid args", 0), std::string::npos) << *call.responder->error;
+    EXPECT_EQ(*call.responder->error, "桌面提醒状态不可用");
   }
 }
 
-TEST_F(Dispatcher, CommandsOfLaterPartsSayTheyAreNotAvailableYet) {
+TEST_F(Dispatcher, NotificationFailuresAreTheServicesText) {
+  app.notifier.failure = "ServiceUnknown";
   auto call = dispatch(app, "show_native_notification", Json{{"title", "a"}, {"body", "b"}});
   ASSERT_TRUE(call.responder->error);
-  EXPECT_EQ(*call.responder->error, "The command show_native_notification is not available in this build yet");
+  EXPECT_EQ(*call.responder->error, "ServiceUnknown");
 }
 
 TEST_F(Dispatcher, AnswersWithTheBodysResult) {

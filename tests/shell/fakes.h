@@ -137,6 +137,33 @@ struct FakeDialogs final : platform::MessageDialogs {
   }
 };
 
+struct FakeNotifications final : platform::NotificationService {
+  struct Shown {
+    std::string title, body;
+    std::optional<std::string> taskId, actionTypeId;
+  };
+  std::vector<platform::NotificationActionType> types;
+  std::vector<Shown> shown;
+  platform::NotificationListener listener;
+  std::optional<std::string> failure, registerFailure;
+  Status registerActionTypes(const std::vector<platform::NotificationActionType>& t) override {
+    if (registerFailure) return platform::err(*registerFailure);
+    types.insert(types.end(), t.begin(), t.end());
+    return {};
+  }
+  void setActionListener(platform::NotificationListener l) override { listener = std::move(l); }
+  Status showTask(const platform::TaskNotification& n) override {
+    if (failure) return platform::err(*failure);
+    shown.push_back({n.title, n.body, n.taskId, n.actionTypeId});
+    return {};
+  }
+  Status showPlain(const std::string& title, const std::string& body) override {
+    if (failure) return platform::err(*failure);
+    shown.push_back({title, body, std::nullopt, std::nullopt});
+    return {};
+  }
+};
+
 struct Emitted {
   std::string event;
   Json payload;
@@ -154,6 +181,15 @@ class FakeApp final : public platform::App {
   FakeDialogs dialogBox;
   std::optional<int> exitCode;
   int spawned = 0;
+  FakeNotifications notifier;
+  // Windows made at run time: their settings, and the failure to answer instead.
+  std::vector<platform::WindowSettings> created;
+  std::optional<std::string> createFailure;
+  std::vector<std::string> destroyed;
+  std::map<std::string, platform::MonitorInfo, std::less<>> monitors;  // by window label
+  std::optional<platform::MonitorInfo> primary;
+  // Failures for windows made at run time, set before they are made.
+  std::map<std::string, std::string> createdWindowFailures;
 
   FakeWindow& add(const std::string& label) {
     auto& w = windows[label];
@@ -182,6 +218,26 @@ class FakeApp final : public platform::App {
     return static_cast<platform::TrayIcon*>(trays.back().get());
   }
   platform::LaunchAtLogin* launchAtLogin() override { return &launch; }
+  platform::NotificationService* notifications() override { return &notifier; }
+  Result<platform::Window*> createWindow(const platform::WindowSettings& settings) override {
+    created.push_back(settings);
+    if (createFailure) return platform::err(*createFailure);
+    FakeWindow& w = add(settings.label);
+    w.title = settings.title;
+    w.visible = settings.visible;
+    w.failures = createdWindowFailures;
+    return static_cast<platform::Window*>(&w);
+  }
+  void destroyWindow(std::string_view label) override {
+    destroyed.emplace_back(label);
+    if (auto it = windows.find(label); it != windows.end()) windows.erase(it);
+  }
+  std::optional<platform::MonitorInfo> monitorOf(std::string_view label) override {
+    auto it = monitors.find(label);
+    if (it == monitors.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<platform::MonitorInfo> primaryMonitor() override { return primary; }
   platform::MessageDialogs* dialogs() override { return &dialogBox; }
   void exit(int code) override { exitCode = code; }
   bool onMainThread() const override { return true; }

@@ -98,10 +98,10 @@ TEST(Grants, BoundTheHttpClientByTheWindowsScopes) {
 
 TEST(Events, ReachTheListenersOfTheirTarget) {
   platform::EventRegistry events;
-  auto mainAny = events.listen("main", "e", std::nullopt, 1);
-  auto widgetAny = events.listen("desktop-widget", "e", std::nullopt, 2);
-  auto widgetForMain = events.listen("desktop-widget", "e", "main", 3);
-  events.listen("main", "other", std::nullopt, 4);
+  auto mainAny = *events.listen("main", "e", std::nullopt, 1);
+  auto widgetAny = *events.listen("desktop-widget", "e", std::nullopt, 2);
+  auto widgetForMain = *events.listen("desktop-widget", "e", "main", 3);
+  ASSERT_TRUE(events.listen("main", "other", std::nullopt, 4));
   auto ids = [&](const EventTarget& target) {
     std::vector<std::uint64_t> out;
     for (const auto& l : events.recipients("e", target)) out.push_back(l.id);

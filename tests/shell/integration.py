@@ -338,6 +338,105 @@ def test_only_listed_inline_scripts_run(box):
         session.close()
 
 
+def test_a_message_nested_too_deep_is_refused_and_the_program_lives_on(box):
+    session = box.session()
+    try:
+        pid = program_pid(session.driver.pid)
+        session.switch_to_page("desktop.html")
+        session.execute("window.__sameDocument = true;")
+        deep = "let value = []; for (let i = 0; i < depth; i++) value = [value];"
+        # Posted past the page's IPC object, so that the shell itself has to refuse it.
+        got = session.execute_async(
+            "const [depth, done] = arguments;" + deep +
+            "window.webkit.messageHandlers.tovimar.postMessage({cmd: 'set_desktop_locale', args: {locale: value}})"
+            ".then(v => done({ok: v}), e => done({error: e.message}));", 10000)
+        assert got == {"error": "invalid IPC message: nested deeper than 128 levels"}, got
+        assert os.path.exists(f"/proc/{pid}")
+        # Through the IPC object the page refuses it before posting, even nested far deeper than
+        # the page's own engine could serialise.
+        for depth in (10000, 30000):
+            got = session.execute_async(
+                "const [depth, done] = arguments;" + deep +
+                "window.__TOVIMAR_IPC__.invoke('set_desktop_locale', {locale: value})"
+                ".then(v => done({ok: v}), e => done({error: String(e)}));", depth)
+            assert got == {"error": "invalid IPC message: nested deeper than 128 levels"}, got
+        assert session.execute("return window.__sameDocument === true"), "the page was not lost"
+        # One object shared twice at each of 100 levels: as JSON text it would be 2^100 values
+        # long, and writing it would hold the shell for good. It is measured and refused first.
+        shared = session.execute_async(
+            "const done = arguments[0]; let value = {};"
+            "for (let i = 0; i < 100; i++) value = {a: value, b: value};"
+            "window.__TOVIMAR_IPC__.invoke('set_desktop_locale', {locale: value})"
+            ".then(v => done({ok: v}), e => done({error: String(e)}));")
+        assert shared == {"error": "invalid IPC message: more than 1000000 values"}, shared
+        # The same page goes on talking to the shell, and a lone surrogate reads as U+FFFD.
+        assert invoke_ok(session, "get_widget_pinned") is False
+        got = session.execute_async(
+            "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__; const seen = [];"
+            "ipc.invoke('plugin:event|listen', {event: 'tovimar://widget-update', target: {kind: 'Any'},"
+            " handler: ipc.transformCallback(e => { seen.push(e.payload); done(seen); })})"
+            ".then(() => ipc.invoke('notify_desktop_widget', {focusStatus: 'a\\ud800b'}));")
+        assert got == ["a\ufffdb"], got
+    finally:
+        session.close()
+
+
+def web_processes(pid):
+    found = []
+    for child in children_of(pid):
+        try:
+            with open(f"/proc/{child}/comm") as f:
+                if f.read().strip() == "WebKitWebProces":
+                    found.append(child)
+        except OSError:
+            continue
+    return found
+
+
+def log_lines(box, text):
+    with open(os.path.join(box.root, "program.log"), errors="replace") as f:
+        return [line for line in f.read().splitlines() if text in line]
+
+
+def test_a_page_whose_web_process_ends_is_loaded_again_within_a_limit(box):
+    # A plain run: the windows share one web process, and WebDriver ends its session on a crash.
+    program = box.start()
+    pid = program.pid
+    wait_for(lambda: window_titled(pid, MAIN_TITLES), what="the main window")
+
+    def item_ids():
+        return sorted(item for _, item in tray_menu(pid)[0])
+
+    # The page reports its locale as it starts and the tray menu is rebuilt, with new item ids, on
+    # every report: once the ids hold still, only a page that loads again changes them.
+    settled = {"ids": None, "since": time.monotonic()}
+
+    def still():
+        ids = item_ids()
+        if ids != settled["ids"]:
+            settled.update(ids=ids, since=time.monotonic())
+        return time.monotonic() - settled["since"] > 1.5
+
+    wait_for(still, what="the page's locale report")
+    reloaded = "the web process of window main ended (it crashed); loading tovimar://app/desktop.html again"
+    for count in range(1, 4):
+        before, ids = web_processes(pid), item_ids()
+        assert len(before) == 1, before
+        os.kill(before[0], signal.SIGKILL)
+        wait_for(lambda: len(log_lines(box, reloaded)) == count, what=f"reload {count} in the log")
+        wait_for(lambda: web_processes(pid) and web_processes(pid) != before, what="a new web process")
+        wait_for(lambda: item_ids() != ids, what="the reloaded page's locale report")
+    # A fourth end within the minute: the page is not loaded again, and the log says why.
+    gone = web_processes(pid)
+    os.kill(gone[0], signal.SIGKILL)
+    wait_for(lambda: log_lines(box, "window main ended (it crashed) after 3 reloads within 60 s; "
+                                    "tovimar://app/desktop.html is not loaded again"), what="the refusal in the log")
+    assert len(log_lines(box, reloaded)) == 3
+    assert program.poll() is None, "the program itself runs on"
+    click_tray(pid, "Quit")
+    assert program.wait(30) == 0
+
+
 TESTS = [value for name, value in sorted(globals().items())
          if name.startswith("test_") and (len(sys.argv) < 3 or any(pick in name for pick in sys.argv[2:]))]
 

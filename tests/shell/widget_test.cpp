@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "desktop_state.h"
 #include "fakes.h"
@@ -53,6 +54,32 @@ TEST_F(Widget, AFailedApplyStoresNothing) {
   EXPECT_EQ(load_desktop_state(app).widget_opacity, 0.86);
 }
 
+TEST_F(Widget, AFailedSaveChangesNothing) {
+  manage(DesktopState{false, 0.6, std::nullopt, std::nullopt});
+  // A folder where the file should be: every save fails.
+  std::filesystem::create_directories(home.statePath());
+  auto opacity = set_widget_opacity(app, 0.9);
+  ASSERT_FALSE(opacity);
+  EXPECT_NE(opacity.error().find(home.statePath()), std::string::npos) << opacity.error();
+  EXPECT_EQ(load_desktop_state(app).widget_opacity, 0.6);
+  EXPECT_EQ(get_desktop_widget(app)->dump(), R"({"visible":false,"opacity":0.6})");
+  ASSERT_FALSE(widget().scripts.empty());
+  EXPECT_EQ(widget().scripts.back().second, (Json{{"value", "0.6"}})) << "the page shows the kept opacity again";
+  EXPECT_TRUE(app.emitted.empty()) << "no window is told of a change that did not happen";
+
+  (void)widget().setAlwaysOnBottom(true);
+  ASSERT_FALSE(set_widget_pinned(app, true));
+  EXPECT_FALSE(get_widget_pinned(app));
+  EXPECT_TRUE(widget().below) << "the stacking the state holds";
+  EXPECT_FALSE(widget().above);
+
+  // Once the file can be written again, the same commands go through.
+  std::filesystem::remove(home.statePath());
+  ASSERT_TRUE(set_widget_opacity(app, 0.9));
+  ASSERT_TRUE(set_widget_pinned(app, true));
+  EXPECT_EQ(stored(), (DesktopState{true, 0.9, std::nullopt, std::nullopt}));
+}
+
 TEST_F(Widget, PinningSetsBothStackingsAndIsStored) {
   manage();
   ASSERT_TRUE(set_widget_pinned(app, true));
@@ -87,9 +114,9 @@ TEST_F(Widget, RestoreAppliesTheStoredStateAndSavesTheClampedSize) {
   auto s = stored();
   EXPECT_EQ(s.widget_size, (std::pair<uint32_t, uint32_t>{300, 360}));
   EXPECT_EQ(s.widget_position, (std::pair<int32_t, int32_t>{-4000, 180}));
-  EXPECT_EQ(s.widget_opacity, 2.5) << "the stored opacity stays as it was read";
+  EXPECT_EQ(s.widget_opacity, 1.0) << "read clamped, so stored as shown";
   auto status = get_desktop_widget(app);
-  EXPECT_EQ(status->dump(), R"({"visible":false,"opacity":2.5})");
+  EXPECT_EQ(status->dump(), R"({"visible":false,"opacity":1.0})") << "what is reported is what is shown";
 }
 
 TEST_F(Widget, WithoutAFileTheWidgetComesUpWithTheDefaults) {

@@ -2,7 +2,7 @@
 //   xwindows list <pid>          one JSON object per top-level window of that process
 //   xwindows close <window-id>   asks the window to close (WM_DELETE_WINDOW)
 //   xwindows iconify <window-id> minimizes it
-//   xwindows first-text <pid>    waits for dark pixels (text) in the top-left of the process's
+//   xwindows first-text <pid>    waits for dark pixels (text) on a light page in the process's
 //                                viewable window titled "Tovimar"; prints the epoch time in ms
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -127,20 +127,25 @@ int firstText(long pid) {
       if (std::string(name.begin(), name.end()) != "Tovimar" || !XGetWindowAttributes(display, w, &attrs) ||
           attrs.map_state != IsViewable)
         continue;
-      int width = attrs.width < 320 ? attrs.width : 320, height = attrs.height < 80 ? attrs.height : 80;
-      XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+      // The upper middle of the window, where a page's heading sits (a centred card's, or the
+      // start of a left-aligned page for narrow windows).
+      int width = attrs.width < 480 ? attrs.width : 480, height = attrs.height < 400 ? attrs.height : 400;
+      int left = (attrs.width - width) / 2;
+      XImage* image = XGetImage(display, w, left, 0, width, height, AllPlanes, ZPixmap);
       if (!image) continue;
-      // Text: a few dark pixels on a page background (#fafafa) that covers most of the area.
-      long dark = 0, page = 0;
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+      // Text: a few dark pixels on a light page background that covers most of the area
+      // (every other pixel of every other row is enough to see a line of text).
+      long dark = 0, page = 0, seen = 0;
+      for (int y = 0; y < height; y += 2)
+        for (int x = 0; x < width; x += 2) {
           unsigned long p = XGetPixel(image, x, y);
           unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
           if (r < 128 && g < 128 && b < 128) ++dark;
-          if (r == 250 && g == 250 && b == 250) ++page;
+          if (r >= 240 && g >= 240 && b >= 240) ++page;
+          ++seen;
         }
       XDestroyImage(image);
-      bool text = dark > 0 && page > static_cast<long>(width) * height / 2;
+      bool text = dark >= 20 && page > seen / 2;
       if (text) {
         std::printf("%lld\n", nowMs());
         return 0;

@@ -1,0 +1,48 @@
+// Keeps each window's web view on its own page (the main window may leave for a single
+// sign-on on the planner server, see navigation_policy.h).
+#include "../navigation_policy.h"
+#include "gtk_internal.h"
+
+namespace tovimar::platform {
+
+namespace {
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+  auto* policy = static_cast<NavigationPolicy*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* current = webkit_web_view_get_uri(view);
+  switch (policy->decide(current ? current : "", target ? target : "")) {
+    case NavigationDecision::Allow:
+      return FALSE;
+    case NavigationDecision::Refuse:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case NavigationDecision::ReturnHome: {
+      webkit_policy_decision_ignore(decision);
+      std::string home = policy->homeUri();
+      webkit_web_view_load_uri(view, home.c_str());
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, const std::string& page, bool signOn) {
+  auto* policy = new NavigationPolicy(scheme, page, signOn);
+  g_object_set_data_full(G_OBJECT(view), "tovimar-navigation-policy", policy,
+                         [](gpointer p) { delete static_cast<NavigationPolicy*>(p); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), policy);
+}
+
+}  // namespace tovimar::platform
