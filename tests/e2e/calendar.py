@@ -12,9 +12,16 @@ import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# This file's name shadows the standard library's calendar module, which the HTTP client imports:
+# load that one first, with this folder off the path.
+_path = sys.path[:]
+sys.path[:] = [entry for entry in sys.path if os.path.abspath(entry or ".") != HERE]
+import calendar as _stdlib_calendar  # noqa: E402,F401
+import urllib.request  # noqa: E402,F401
+sys.path[:] = _path
 sys.path.insert(0, HERE)
-from data_sync import DevServer  # noqa: E402
-from tasks import by_label, click, debug_dump, find, iso_local, program_in, seed_task, server_tasks, task_titled, type_text  # noqa: E402
+from data_sync import DevServer, Program  # noqa: E402
+from tasks import by_label, choose_language, click, debug_dump, find, iso_local, seed_task, server_tasks, task_titled, type_text  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52f-4a5c1410c7a6"
@@ -77,10 +84,11 @@ def test_plan_a_block_by_pointer_and_find_it_on_the_server(build, root, server):
     today = datetime.date.today()
     days = week_days(today)
     first, second = (today, today + datetime.timedelta(days=1)) if today.weekday() < 6 else (today - datetime.timedelta(days=1), today)
-    program = program_in(build, os.path.join(root, "program"), "en-US")
+    program = Program(build, os.path.join(root, "program"))
     session = None
     try:
         session = program.start()
+        choose_language(session, "en-US")
         program.sign_in(server.login(name))
         open_calendar(session)
         find(session, f"//*[@data-column='{days[0].isoformat()}']", what="the week's first column")
@@ -110,7 +118,7 @@ def test_plan_a_block_by_pointer_and_find_it_on_the_server(build, root, server):
         assert moved["timezone"], moved
 
         # Resize its end by an hour.
-        wait_for(lambda: session.execute("return !document.querySelector('[data-testid=floating-block]')"), what="the landing to finish")
+        wait_for(lambda: session.execute("return !document.querySelector('[data-landing]')"), what="the landing to finish")
         handle = rect(session, f"{block} [data-resize='end']")
         point = (int(handle["x"] + handle["w"] / 2), int(handle["y"] + handle["h"] / 2))
         row = rect(session, f"[data-column='{second.isoformat()}'] [data-hour='900']")
@@ -120,7 +128,7 @@ def test_plan_a_block_by_pointer_and_find_it_on_the_server(build, root, server):
         assert local_of(resized["start_at"]).strftime("%H:%M") == "14:00", resized
 
         # Complete it from the block, then undo within the toast's time.
-        wait_for(lambda: session.execute("return !document.querySelector('[data-testid=floating-block]')"), what="the landing to finish")
+        wait_for(lambda: session.execute("return !document.querySelector('[data-landing]')"), what="the landing to finish")
         box = rect(session, block)
         session.call("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                                                         "actions": [{"type": "pointerMove", "duration": 0, "x": int(box["x"] + box["w"] / 2), "y": int(box["y"] + 10)}]}]})
@@ -145,10 +153,11 @@ def test_paging_and_the_other_views(build, root, server):
     user_id = server.create_user(name)
     today = datetime.date.today()
     seed_task(server, user_id, "Seeded block", start_at=iso_local(today, "09:00"), end_at=iso_local(today, "10:00"), due_at=iso_local(today, "09:00"))
-    program = program_in(build, os.path.join(root, "program"), "en-US")
+    program = Program(build, os.path.join(root, "program"))
     session = None
     try:
         session = program.start()
+        choose_language(session, "en-US")
         program.sign_in(server.login(name))
         open_calendar(session)
         find(session, "//*[@data-task-id][.//span[text()='Seeded block']]", what="the seeded block in the week")

@@ -239,8 +239,11 @@ export function HourGrid(props: HourGridProps) {
   );
 }
 
+// After a drop the task's record may already sit in its new column (or, with a write that failed,
+// still in its old one): the floating copy looks for it in either, then anywhere.
 function findBlock(tasks: readonly (readonly CalendarBlock[])[], flight: Flight): CalendarBlock | undefined {
-  return tasks[flight.origin.day]?.find((block) => block.task.id === flight.taskId);
+  const own = (column: number) => tasks[column]?.find((block) => block.task.id === flight.taskId);
+  return own(flight.origin.day) ?? own(flight.current.day) ?? tasks.flat().find((block) => block.task.id === flight.taskId);
 }
 
 function colorOf(tasks: readonly (readonly CalendarBlock[])[], flight: Flight): string {

@@ -77,6 +77,8 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
 
   const finishFlight = useCallback((id: number): void => {
     landing.current = false;
+    const area = cb.current.viewport();
+    if (area) delete area.dataset.landing;
     setFlight((old) => (old && old.id === id ? null : old));
   }, []);
 
@@ -147,6 +149,7 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
               const bounds = effect.cancelled ? start : (cb.current.slotBounds(effect.record.current) ?? start);
               const id = flightCounter.current;
               landing.current = true;
+              if (area) area.dataset.landing = 'true';
               setFlight({ id, taskId: effect.record.block.taskId, origin: effect.record.origin, current: effect.cancelled ? effect.record.origin : effect.record.current, bounds, phase: effect.cancelled ? 'cancel' : 'drop' });
               window.setTimeout(() => finishFlight(id), FLIGHT_MS);
             }
