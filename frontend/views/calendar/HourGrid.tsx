@@ -2,7 +2,7 @@
 // blocks in lanes, the now line, and the previews of a drag or a creation.
 
 import { motion } from 'framer-motion';
-import { memo, useEffect, useMemo, useRef, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, type CSSProperties } from 'react';
 import { upsertEntity } from '../../domain/taskData';
 import { describeError } from '../../domain/taskData';
 import type { CalendarDay } from '../../domain/dayKeys';
@@ -59,6 +59,13 @@ export function HourGrid(props: HourGridProps) {
   const { grid, days, isMobile, isDark, scrollRef, columnsRef } = props;
   const { t } = useI18n();
   const floating = useRef<HTMLDivElement | null>(null);
+  // The pointer's offset from the press: the floating copy follows it without a render, and
+  // springs from there to its slot on the drop.
+  const offset = useRef({ dx: 0, dy: 0 });
+  const placeFloating = useCallback((el: HTMLDivElement | null) => {
+    floating.current = el;
+    if (el) el.style.transform = `translate(${offset.current.dx}px, ${offset.current.dy}px)`;
+  }, []);
   const dates = useMemo(() => days.map((day) => day.dateStr), [days]);
   const latest = useRef(props);
   useEffect(() => {
@@ -93,6 +100,7 @@ export function HourGrid(props: HourGridProps) {
     onSwipeMove: (dx) => latest.current.onSwipeMove?.(dx),
     onSwipeRelease: (turned) => latest.current.onSwipeRelease?.(turned),
     onFlightPoint: (dx, dy) => {
+      offset.current = { dx, dy };
       if (floating.current) floating.current.style.transform = `translate(${dx}px, ${dy}px)`;
     },
   });
@@ -233,7 +241,7 @@ export function HourGrid(props: HourGridProps) {
           </div>
         </div>
       </div>
-      {pointer.flight ? <FloatingCopy ref={floating} flight={pointer.flight} block={findBlock(grid.tasks, pointer.flight)} isDark={isDark} opacityFor={props.opacityFor} finish={pointer.finishFlight} /> : null}
+      {pointer.flight ? <FloatingCopy ref={placeFloating} flight={pointer.flight} block={findBlock(grid.tasks, pointer.flight)} isDark={isDark} opacityFor={props.opacityFor} finish={pointer.finishFlight} /> : null}
       {pointer.creation || pointer.flight?.phase === 'drag' ? <DragTip creation={pointer.creation} flight={pointer.flight} days={days} step={grid.step} title={pointer.flight ? (findBlock(grid.tasks, pointer.flight)?.task.title ?? '') : t('tasks.newTask')} color={pointer.flight ? colorOf(grid.tasks, pointer.flight) : ACCENT} /> : null}
     </div>
   );
@@ -461,6 +469,7 @@ interface FloatingCopyProps {
 }
 
 function FloatingCopy({ flight, block, isDark, opacityFor, ref }: FloatingCopyProps) {
+  const from = flight.offset;
   if (!block) return null;
   const style = blockStyle(block.color, opacityFor(block), isDark);
   const body = (
@@ -479,7 +488,7 @@ function FloatingCopy({ flight, block, isDark, opacityFor, ref }: FloatingCopyPr
     <motion.div
       data-testid="floating-block"
       className="pointer-events-none fixed z-[60]"
-      initial={false}
+      initial={{ x: from.dx - (flight.bounds.left - flight.press.left), y: from.dy - (flight.bounds.top - flight.press.top), left: flight.bounds.left, top: flight.bounds.top, width: flight.press.width, height: flight.press.height }}
       animate={{ left: flight.bounds.left, top: flight.bounds.top, width: flight.bounds.width, height: flight.bounds.height, x: 0, y: 0 }}
       transition={{ type: 'spring', stiffness: 430, damping: 25 }}
     >

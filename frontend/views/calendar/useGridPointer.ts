@@ -18,6 +18,10 @@ export interface Flight {
   origin: DragRange;
   current: DragRange;
   bounds: Rect;
+  /** The block's rectangle at the press. */
+  press: Rect;
+  /** The pointer's last offset from the press. */
+  offset: { dx: number; dy: number };
   phase: 'drag' | 'drop' | 'cancel';
 }
 
@@ -128,7 +132,7 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
         }
         case 'preview':
           if (record!.block && press.current) {
-            setFlight({ id: flightCounter.current, taskId: record!.block.taskId, origin: record!.origin, current: record!.current, bounds: press.current.rect, phase: 'drag' });
+            setFlight({ id: flightCounter.current, taskId: record!.block.taskId, origin: record!.origin, current: record!.current, bounds: press.current.rect, press: press.current.rect, offset: { dx: record!.point.x - record!.initial.x, dy: record!.point.y - record!.initial.y }, phase: 'drag' });
           } else if (!record!.block) {
             setCreation({ range: record!.current, point: record!.point });
           }
@@ -150,7 +154,7 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
               const id = flightCounter.current;
               landing.current = true;
               if (area) area.dataset.landing = 'true';
-              setFlight({ id, taskId: effect.record.block.taskId, origin: effect.record.origin, current: effect.cancelled ? effect.record.origin : effect.record.current, bounds, phase: effect.cancelled ? 'cancel' : 'drop' });
+              setFlight({ id, taskId: effect.record.block.taskId, origin: effect.record.origin, current: effect.cancelled ? effect.record.origin : effect.record.current, bounds, press: press.current?.rect ?? bounds, offset: { dx: effect.record.point.x - effect.record.initial.x, dy: effect.record.point.y - effect.record.initial.y }, phase: effect.cancelled ? 'cancel' : 'drop' });
               window.setTimeout(() => finishFlight(id), FLIGHT_MS);
             }
           } else {
