@@ -12,13 +12,6 @@ import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# This file's name shadows the standard library's calendar module, which the HTTP client imports:
-# load that one first, with this folder off the path.
-_path = sys.path[:]
-sys.path[:] = [entry for entry in sys.path if os.path.abspath(entry or ".") != HERE]
-import calendar as _stdlib_calendar  # noqa: E402,F401
-import urllib.request  # noqa: E402,F401
-sys.path[:] = _path
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
 from tasks import by_label, choose_language, click, debug_dump, find, iso_local, seed_task, server_tasks, task_titled, type_text  # noqa: E402
