@@ -32,11 +32,12 @@ from webdriver import wait_for  # noqa: E402
 TASKS, LISTS, TAGS = 5000, 50, 100
 ROUNDS = 15
 
-# Waits (after an optional action) until `ready()` holds, then two animation frames; -> ms.
+# Waits (after the action) until the check holds, then two animation frames; -> ms. The two
+# bodies are put into the script text: the page's policy allows no evaluation of strings.
 MEASURE = """
-const [action, ready, done] = arguments;
-const act = new Function(action);
-const check = new Function(ready);
+const done = arguments[0];
+const act = () => { ACTION };
+const check = () => { READY };
 const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const start = performance.now();
 act();
@@ -47,6 +48,19 @@ const observer = new MutationObserver(() => {
 });
 observer.observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
 setTimeout(() => { observer.disconnect(); done({error: 'timed out'}); }, 20000);
+"""
+
+# Changes still waiting in the outbox (raw IndexedDB, not through the data layer).
+PENDING = """
+const done = arguments[0];
+indexedDB.databases().then((dbs) => {
+  const name = dbs.map((d) => d.name).find((n) => n.startsWith('TovimarDB'));
+  const open = indexedDB.open(name);
+  open.onsuccess = () => {
+    const request = open.result.transaction('outbox').objectStore('outbox').getAll();
+    request.onsuccess = () => { open.result.close(); done(request.result.filter((e) => e.status === 'pending').length); };
+  };
+});
 """
 
 # From the page's start (navigation) until Today's rows are drawn.
@@ -104,15 +118,13 @@ def figures(values):
 
 
 def measure(session, action, ready):
-    got = session.execute_async(MEASURE, action, ready)
+    got = session.execute_async(MEASURE.replace("ACTION", action).replace("READY", ready))
     if "error" in got:
         raise RuntimeError(f"{action!r}: {got['error']}")
     return got["ms"]
 
 
 def web_process_pss_mib(driver_pid):
-    from integration import program_pid  # tests/shell
-    program = program_pid(driver_pid)
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -122,7 +134,7 @@ def web_process_pss_mib(driver_pid):
                 children.setdefault(parent, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    out, todo = {}, [program]
+    out, todo = {}, [driver_pid]
     while todo:
         pid = todo.pop()
         todo.extend(children.get(pid, []))
@@ -184,6 +196,9 @@ def main():
             action = f"document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=false]').click();"
             ready = f"return !!document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=true]');"
             toggles.append(measure(session, action, ready))
+            # A person's next click comes later: let the change reach the server first, as it
+            # would between two clicks, so rounds do not queue behind each other's sync.
+            wait_for(lambda: session.execute_async(PENDING) == 0, timeout=30, what="the outbox to drain")
         print(f"checkbox to the row in the done section:        {figures(toggles)}")
 
         searches = []

@@ -106,10 +106,19 @@ function dayNameOf(day: number): string {
 
 /** The lunar date as the task views show it, in the locale's own words. */
 export function lunarDateLabel(date: Date, locale: Locale = getLocale()): string {
+  // Thousands of task views share a few dozen days; the platform's formatting is the cost.
+  const key = `${locale}|${date.getFullYear()}-${date.getMonth()}-${date.getDate()}`;
+  const cached = dateLabels.get(key);
+  if (cached !== undefined) return cached;
   const tag = locale === 'en-US' ? 'en-US-u-ca-chinese' : 'zh-CN-u-ca-chinese';
   const lunar = lunarDate(date);
-  return lunar ? formatLunar(tag, MONTH_DAY, lunar) : lunarFormatter(tag, MONTH_DAY).format(date);
+  const label = lunar ? formatLunar(tag, MONTH_DAY, lunar) : lunarFormatter(tag, MONTH_DAY).format(date);
+  if (dateLabels.size >= 4096) dateLabels.clear();
+  dateLabels.set(key, label);
+  return label;
 }
+
+const dateLabels = new Map<string, string>();
 
 /** The calendar cells' label: the month name (as the platform gives it) on day 1, else the day name. */
 export function lunarCellLabel(date: Date): string {

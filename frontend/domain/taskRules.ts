@@ -321,16 +321,29 @@ function commentTimestamp(createdAt: string): string {
 
 type TimedTask = Pick<TaskRecord, 'dueAt' | 'startAt' | 'isAllDay' | 'timezone'>;
 
+const dayTexts = new Map<string, string>();
+
+/** "Today" or the long date of a day key, in the current language; cached, as many tasks share a day. */
+function dueDayText(dueDate: string, today: string): string {
+  const key = `${translate('calendar.today')}|${dueDate}|${today}`;
+  const cached = dayTexts.get(key);
+  if (cached !== undefined) return cached;
+  let text: string;
+  if (dueDate === today) {
+    text = translate('calendar.today');
+  } else {
+    const day = dayKeyToDate(dueDate);
+    text = day ? formatDate(day, { month: 'long', day: 'numeric', weekday: 'short' }) : dueDate;
+  }
+  if (dayTexts.size >= 4096) dayTexts.clear();
+  dayTexts.set(key, text);
+  return text;
+}
+
 /** The day text and the clock time of a task, joined by " · "; the empty text without a day. */
 export function taskDueLabel(task: TimedTask, dueDate: string, now: Date): string {
   if (!dueDate) return '';
-  let dayText: string;
-  if (dueDate === localDateKey(now)) {
-    dayText = translate('calendar.today');
-  } else {
-    const day = dayKeyToDate(dueDate);
-    dayText = day ? formatDate(day, { month: 'long', day: 'numeric', weekday: 'short' }) : dueDate;
-  }
+  const dayText = dueDayText(dueDate, localDateKey(now));
   const timeText = task.isAllDay ? '' : formatZonedDateTime(task.dueAt || task.startAt).slice(11, 16);
   return [dayText, timeText].filter(Boolean).join(' · ');
 }

@@ -4,11 +4,9 @@ are created, renamed and deleted from the sidebar and the server holds the resul
 to a new place keeps its place after a restart. With TOVIMAR_SHOTS=<folder> the run also saves
 screenshots of the frame (light and dark, wide and narrow, both languages)."""
 
-import json
+import base64
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -17,7 +15,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
-from webdriver import wait_for  # noqa: E402
+from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -33,18 +31,33 @@ class Frame:
         """The first element matching the selector (and holding the text), as a WebDriver reference."""
         script = """
 const [css, text] = arguments;
-return [...document.querySelectorAll(css)].find((el) => text === null ||
-  (el.getAttribute('aria-label') || el.textContent || '').trim() === text) || null;"""
+return [...document.querySelectorAll(css)].find((el) => !el.closest('[inert]') && (text === null ||
+  (el.getAttribute('aria-label') || el.textContent || '').trim() === text)) || null;"""
         return wait_for(lambda: self.session.execute(script, css, text), timeout=timeout, what=f"{css} {text or ''}")
 
     def click(self, css, text=None):
         element = self.find(css, text)
-        self.session.call("POST", f"/element/{element[ELEMENT]}/click", {})
+        # A sheet slides in: retry while it is still moving into place.
+        wait_for(lambda: self._try("POST", f"/element/{element[ELEMENT]}/click", {}), what=f"a click on {css} {text or ''}")
+
+    def _try(self, method, path, body):
+        try:
+            self.session.call(method, path, body)
+            return True
+        except WebDriverError as error:
+            if "not interactable" in str(error) or "intercepted" in str(error):
+                return False
+            raise
+
+    def reload(self):
+        """Reloads the page (its address, hash included, stays) and waits for the frame."""
+        self.session.call("POST", "/refresh", {})
+        self.find("[data-testid=app-shell]")
 
     def type(self, css, value, clear=True):
         element = self.find(css)
         if clear:
-            self.session.call("POST", f"/element/{element[ELEMENT]}/clear", {})
+            wait_for(lambda: self._try("POST", f"/element/{element[ELEMENT]}/clear", {}), what=f"clearing {css}")
         self.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
 
     def texts(self, css):
@@ -87,18 +100,19 @@ return true;""", group, name, onto)
         assert ok, f"{name} or {onto} is not in {group}"
 
     def shot(self, folder, name):
-        """The program's main window as the X display shows it (WebDriver's own capture stalls under Xvfb)."""
-        title = self.session.title()
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
-        best = None
-        for line in tree.splitlines():
-            match = re.match(r'\s*(0x[0-9a-f]+) "(.*?)":.*?(\d+)x(\d+)\+-?\d+\+-?\d+', line)
-            if match and match.group(2) == title:
-                area = int(match.group(3)) * int(match.group(4))
-                if not best or area > best[1]:
-                    best = (match.group(1), area)
-        assert best, f"no window titled {title}"
-        subprocess.run(["import", "-window", best[0], os.path.join(folder, name + ".png")], check=True)
+        # WebKit's snapshot waits for the next rendering update, which an idle page never asks
+        # for: a tiny element keeps frames coming while the picture is taken.
+        self.session.execute("""
+const tick = document.createElement('div');
+tick.id = 'shot-tick';
+tick.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
+tick.animate([{transform: 'translateX(0)'}, {transform: 'translateX(1px)'}], {duration: 200, iterations: Infinity});
+document.body.appendChild(tick);""")
+        try:
+            with open(os.path.join(folder, name + ".png"), "wb") as f:
+                f.write(base64.b64decode(self.session.call("GET", "/screenshot")))
+        finally:
+            self.session.execute("document.getElementById('shot-tick')?.remove()")
 
 
 def server_records(server, token, entity_type):
@@ -131,8 +145,7 @@ def start_signed_in(build, root, server, username, width=1280, height=820):
 def set_english(frame):
     frame.session.execute("localStorage.setItem('tovimar.language', 'en-US');"
                           "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: 'en-US', updatedAt: Date.now()}))")
-    frame.session.call("POST", "/refresh", {})
-    frame.session.switch_to_page("desktop.html")
+    frame.reload()
     frame.find("nav[aria-label='Main navigation']")
 
 
@@ -157,8 +170,7 @@ def test_rail_lists_panel_and_home_appear_and_the_route_survives_a_reload(build,
         # A page address survives a reload; the lists panel belongs to the task pages only.
         frame.click("nav[aria-label='Main navigation'] button", "Habits")
         wait_for(lambda: frame.session.execute("return location.hash") == "#/habits", what="the habits address")
-        frame.session.call("POST", "/refresh", {})
-        frame.session.switch_to_page("desktop.html")
+        frame.reload()
         frame.find("nav[aria-label='Main navigation'] button[aria-current=page]", "Habits")
         assert frame.session.execute("return document.querySelector(\"nav[aria-label='Task lists']\")") is None
         assert frame.session.execute("return location.hash") == "#/habits"
@@ -238,7 +250,7 @@ def test_screenshots_of_the_frame(build, root, server):
     try:
         server.ok("PATCH", "/api/v1/me", {"nickname": "Ada"}, token=token)
         set_english(frame)
-        for name in ("Work", "家务", "Reading list with a long name"):
+        for name in ("Work", "家务", "Reading and long names"):
             frame.click("button", "Add list")
             frame.type("[role=dialog] input[aria-label='List name']", name)
             frame.click("[role=dialog] button[type=submit]", "Save")
@@ -248,27 +260,48 @@ def test_screenshots_of_the_frame(build, root, server):
             frame.type("[role=dialog] input[data-sheet-autofocus]", name)
             frame.click("[role=dialog] button[type=submit]", "Save")
             wait_for(lambda: name in (frame.sidebar_names("Tags") or []), what=name)
+        dark_button = "nav[aria-label='Task lists'] button[aria-label='Switch to dark theme'], nav[aria-label='任务清单'] button[aria-label='切换到深色主题']"
+        light_button = "nav[aria-label='Task lists'] button[aria-label='Switch to light theme'], nav[aria-label='任务清单'] button[aria-label='切换到浅色主题']"
+        # The main window is at least 900 px wide, so the narrow layout is shown by the same page in
+        # a 420 px frame over it (it shares the window's storage and database).
+        narrow = """
+const frame = document.createElement('iframe');
+frame.id = 'narrow-frame';
+frame.src = location.href.split('#')[0] + '#/tasks';
+frame.style.cssText = 'position:fixed;left:0;top:0;width:420px;height:820px;border:0;z-index:100000;background:white';
+document.body.appendChild(frame);"""
         for language in ("zh-CN", "en-US"):
             frame.session.execute("localStorage.setItem('tovimar.language', arguments[0]);"
                                   "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: arguments[0], updatedAt: Date.now()}))", language)
+            frame.reload()
             for theme in ("light", "dark"):
-                frame.session.execute("localStorage.setItem('tovimar-appearance', JSON.stringify({state: {theme: arguments[0], sleepModeEnabled: false}, version: 0}))", theme)
-                for width, height, shape in ((1280, 820, "wide"), (420, 860, "narrow")):
-                    frame.session.call("POST", "/window/rect", {"width": width, "height": height})
-                    frame.session.call("POST", "/refresh", {})
-                    frame.session.switch_to_page("desktop.html")
-                    frame.find("[data-testid=app-shell]")
-                    time.sleep(1.0)
-                    frame.shot(folder, f"frame-{shape}-{theme}-{language}")
-        # The "more" page and a sheet on the narrow layout.
-        frame.click("nav[aria-label='Bottom navigation'] button", "More")
-        time.sleep(0.6)
-        frame.shot(folder, "frame-narrow-more")
+                if frame.session.execute("return document.documentElement.classList.contains('dark')") != (theme == "dark"):
+                    # After a view transition WebKitWebDriver's snapshots come out black here; the
+                    # colour transition is used for the pictures.
+                    frame.session.execute("document.startViewTransition = undefined")
+                    frame.click(dark_button if theme == "dark" else light_button)
+                wait_for(lambda: frame.session.execute("return document.documentElement.classList.contains('dark')") == (theme == "dark"),
+                         what=f"the {theme} theme")
+                time.sleep(0.8)
+                frame.shot(folder, f"frame-wide-{theme}-{language}")
+                frame.session.execute(narrow)
+                wait_for(lambda: frame.session.execute(
+                    "return !!document.getElementById('narrow-frame').contentDocument?.querySelector(\"[data-testid=app-shell] nav\")"),
+                    timeout=30, what="the narrow frame")
+                time.sleep(1.0)
+                frame.shot(folder, f"frame-narrow-{theme}-{language}")
+                # The "more" page: the last tab of the bar.
+                frame.session.execute("document.getElementById('narrow-frame').contentDocument"
+                                      ".querySelector(\"nav[aria-label] > button:last-child\").click()")
+                time.sleep(0.8)
+                frame.shot(folder, f"frame-narrow-more-{theme}-{language}")
+                frame.session.execute("document.getElementById('narrow-frame').remove()")
     finally:
         frame.program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+TESTS = [value for name, value in sorted(globals().items())
+         if name.startswith("test_") and os.environ.get("TOVIMAR_FRAME_ONLY", "") in name]
 
 
 def main():

@@ -17,7 +17,6 @@ from data_sync import DevServer, Program  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ENTER = "\ue007"
-ELEMENT = "element-6066-11e4-a52f-4a5c1410c7a6"
 
 
 # ---- page helpers: find, click and type as a person would, through WebDriver ----
@@ -52,18 +51,30 @@ def xpath_text(text):
     return "concat('" + "', \"'\", '".join(text.split("'")) + "')"
 
 
-def program_in(build, root, locale):
-    """The program with the given system language (the page follows it while no language is chosen)."""
-    program = Program(build, root)
-    program.env["LANGUAGE"] = locale.replace("-", "_")
-    program.env["LANG"] = "zh_CN.UTF-8" if locale == "zh-CN" else "C.UTF-8"
-    return program
+def choose_language(session, locale):
+    """Chooses the page's language as the language setting stores it on this device, then reloads."""
+    session.execute("localStorage.setItem('tovimar.language', arguments[0]);"
+                    "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: arguments[0], updatedAt: Date.now()}));",
+                    locale)
+    session.call("POST", "/refresh", {})
+    session.switch_to_page("desktop.html")
+
+
+def main_window_id():
+    """The X window of the main window: the program's largest window other than the widget and
+    the automation session's own blank window (named "tovimar")."""
+    import re
+    import subprocess
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=False).stdout
+    found = [(int(w) * int(h), wid) for wid, name, w, h in re.findall(r'(0x[0-9a-f]+) "([^"]*)": \("tovimar" "Tovimar"\)\s+(\d+)x(\d+)', tree)
+             if name != "tovimar" and "Widget" not in name and "小组件" not in name]
+    return max(found)[1] if found else "root"
 
 
 def screenshot(session, path):
-    """The virtual display as it is now (WebDriver's own screenshot waits forever on this view)."""
+    """The main window as it is now (WebDriver's own screenshot waits forever on this view)."""
     import subprocess
-    subprocess.run(["import", "-window", "root", path], check=False, timeout=30)
+    subprocess.run(["import", "-window", main_window_id(), path], check=False, timeout=30)
 
 
 def wait_tasks_page(session):
@@ -115,7 +126,9 @@ def debug_dump(session, root):
     """A screenshot and the page's text, for a failing run."""
     try:
         screenshot(session, os.path.join(os.environ.get("TASKS_E2E_SHOTS", "/tmp"), "tasks-e2e-failure.png"))
-        print(session.execute("return document.body.innerText.slice(0, 2000)"))
+        print(session.execute("return navigator.language + ' | ' + document.documentElement.lang + ' | ' + "
+                              "[...document.querySelectorAll('form input')].map((i) => i.value).join(' / ')"))
+        print(session.execute("return document.body.innerText.slice(0, 1200)"))
     except Exception:
         pass
 
@@ -123,8 +136,9 @@ def debug_dump(session, root):
 def started(build, root, server, name, locale=None):
     server.create_user(name)
     token = server.login(name)["access_token"]
-    program = program_in(build, os.path.join(root, "program"), locale or "en-US")
+    program = Program(build, os.path.join(root, "program"))
     session = program.start()
+    choose_language(session, locale or "en-US")
     program.sign_in(server.login(name))
     wait_tasks_page(session)
     return program, session, token
@@ -148,8 +162,10 @@ def test_quick_add_in_both_languages_reaches_the_server(build, root, server):
             click(session, field)
             type_text(session, field, typed)
             if tag:
-                # Leave the "#" suggestion list: a blank ends the token, then Enter adds.
-                type_text(session, field, " ")
+                # The "#" word offers to create the tag; Enter chooses it and takes the word out.
+                find(session, "//*[@role='listbox']//*[@role='option']", what="the tag suggestions")
+                type_text(session, field, ENTER)
+                find(session, "//form//span[normalize-space(.)=" + xpath_text(tag) + "]", what="the chosen tag chip")
             find(session, "//form//span[contains(., '" + ("已识别" if locale == "zh-CN" else "Detected") + "')]",
                  what="the detected schedule chip")
             type_text(session, field, ENTER)
@@ -166,7 +182,11 @@ def test_quick_add_in_both_languages_reaches_the_server(build, root, server):
             # Added on Today: the default reminders come along.
             assert record["reminder_offsets_json"] == [0, 5], record
             # The composer is empty again.
-            assert session.execute("return arguments[0].value", {ELEMENT: field}) == ""
+            left = session.execute("return document.querySelector('form input:not([type])').value")
+            assert left == "", left
+        except Exception:
+            debug_dump(session, root)
+            raise
         finally:
             program.close()
 
@@ -195,9 +215,10 @@ def test_complete_with_undo_and_roll_overdue_over_and_back(build, root, server):
     done_id = seed_task(server, user_id, "Water the plants", due_at=iso_local(today))
     late = [seed_task(server, user_id, f"Late {i}", due_at=iso_local(today - datetime.timedelta(days=2 + i)))
             for i in range(2)]
-    program = program_in(build, os.path.join(root, "program"), "en-US")
+    program = Program(build, os.path.join(root, "program"))
     try:
         session = program.start()
+        choose_language(session, "en-US")
         program.sign_in(server.login(name))
         wait_tasks_page(session)
 
@@ -226,9 +247,10 @@ def test_detail_edits_reach_the_server_and_remote_changes_appear(build, root, se
     user_id = server.create_user(name)
     token = server.login(name)["access_token"]
     task_id = seed_task(server, user_id, "Draft the plan", due_at=iso_local(datetime.date.today(), "10:00"))
-    program = program_in(build, os.path.join(root, "program"), "en-US")
+    program = Program(build, os.path.join(root, "program"))
     try:
         session = program.start()
+        choose_language(session, "en-US")
         program.sign_in(server.login(name))
         wait_tasks_page(session)
 
@@ -286,6 +308,11 @@ def main():
             traceback.print_exc()
             if server:
                 print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-20:]), flush=True)
+            for folder, _, files in os.walk(root):
+                if "driver.log" in files:
+                    with open(os.path.join(folder, "driver.log"), errors="replace") as f:
+                        errors = [line for line in f if "CONSOLE" in line and ("ERROR" in line or "Error" in line)]
+                    print("--- page errors\n" + "".join(errors[-10:]), flush=True)
         finally:
             if server:
                 server.close()

@@ -1,10 +1,10 @@
 // The round completion control of a task: ring in the priority's colour, green when done,
 // a cross when abandoned.
 
-import { motion, useReducedMotion } from 'framer-motion';
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useI18n } from '../../i18n';
 import { priorityPresentation } from './priority';
+import './taskCheckbox.css';
 
 export const COMPLETED_GREEN = '#2DBE60';
 
@@ -19,17 +19,13 @@ export interface TaskCheckboxProps {
 
 export function TaskCheckbox({ checked, priority, onChange, size = 'md', label, abandoned = false }: TaskCheckboxProps) {
   const { t } = useI18n();
-  const reduced = useReducedMotion();
-  const previous = useRef(checked);
-  const [pop, setPop] = useState(0);
-  useEffect(() => {
-    if (checked && !previous.current) setPop((n) => n + 1);
-    previous.current = checked;
-  }, [checked]);
+  // Pops only when it turns checked while shown, not when it is drawn checked.
+  const [seen, setSeen] = useState({ checked, pop: false });
+  if (seen.checked !== checked) setSeen({ checked, pop: checked });
   const px = size === 'sm' ? 18 : 20;
   const ring = abandoned ? priorityPresentation('none').color : checked ? COMPLETED_GREEN : priorityPresentation(priority).color;
   return (
-    <motion.button
+    <button
       type="button"
       aria-pressed={checked}
       aria-label={label ?? t('tasks.completeTask')}
@@ -41,12 +37,7 @@ export function TaskCheckbox({ checked, priority, onChange, size = 'md', label, 
         // The row behind selects on Enter and Space; the checkbox keeps its own keys.
         if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
       }}
-      key={reduced ? 'still' : `pop-${pop}`}
-      initial={false}
-      animate={!reduced && pop > 0 ? { scale: [0.82, 1.12, 1] } : { scale: 1 }}
-      transition={{ duration: reduced ? 0 : 0.22 }}
-      whileTap={reduced ? undefined : { scale: 0.88 }}
-      className="group relative inline-flex shrink-0 items-center justify-center rounded-full"
+      className={`task-checkbox relative inline-flex shrink-0 items-center justify-center rounded-full ${seen.pop ? 'task-checkbox-pop' : ''}`}
       style={{
         width: px,
         height: px,
@@ -55,24 +46,18 @@ export function TaskCheckbox({ checked, priority, onChange, size = 'md', label, 
       }}
     >
       {!checked && !abandoned ? (
-        <span
-          aria-hidden="true"
-          className="absolute inset-[3px] rounded-full opacity-0 transition-opacity group-hover:opacity-25"
-          style={{ background: ring }}
-        />
+        <span aria-hidden="true" className="task-checkbox-hover absolute inset-[3px] rounded-full" style={{ background: ring }} />
       ) : null}
       {checked && !abandoned ? (
         <svg aria-hidden="true" viewBox="0 0 16 16" width={px - 6} height={px - 6}>
-          <motion.path
+          <path
+            className={seen.pop ? 'task-checkbox-tick' : undefined}
             d="M3.5 8.5l3 3 6-7"
             fill="none"
             stroke="#FFFFFF"
             strokeWidth={2}
             strokeLinecap="round"
             strokeLinejoin="round"
-            initial={reduced ? false : { pathLength: 0 }}
-            animate={{ pathLength: 1 }}
-            transition={{ duration: reduced ? 0 : 0.22 }}
           />
         </svg>
       ) : null}
@@ -81,6 +66,6 @@ export function TaskCheckbox({ checked, priority, onChange, size = 'md', label, 
           <path d="M4 4l8 8M12 4l-8 8" stroke={ring} strokeWidth={1.8} strokeLinecap="round" />
         </svg>
       ) : null}
-    </motion.button>
+    </button>
   );
 }

@@ -289,7 +289,8 @@ function SheetSurface({ open, onDismiss, title, children, className = '', placem
             {t('tasks.saveFailed')}
           </p>
         ) : null}
-        <div ref={contentRef} className="min-h-0 flex-1 overflow-y-auto overscroll-contain">
+        {/* The centred dialog takes its content's height; a flexible content box would make it 0 high in WebKit. */}
+        <div ref={contentRef} className={`min-h-0 overflow-y-auto overscroll-contain ${!narrow && placement === 'bottom' ? 'flex-initial' : 'flex-1'}`}>
           {children}
         </div>
       </motion.div>

@@ -104,8 +104,8 @@ export function ListsPanel(props: ListsPanelProps) {
     <nav aria-label={t('app.nav.taskLists')} className="flex h-full w-[204px] shrink-0 flex-col border-r border-(--border-hairline) bg-(--sidebar) lg:w-[264px]">
       <div className="flex items-start gap-2 px-4 pt-5 pb-1">
         <button type="button" onClick={props.onOpenProfile} className="min-w-0 flex-1 text-left" aria-label={t('app.profile.editDisplayName')}>
-          <span className="block truncate text-base font-semibold text-(--text-primary)">{props.greeting.headline}</span>
-          <span className="mt-0.5 block truncate text-xs text-(--text-secondary)">{props.greeting.subtitle}</span>
+          <span className="line-clamp-2 block text-base leading-snug font-semibold text-(--text-primary)">{props.greeting.headline}</span>
+          <span className="mt-1 line-clamp-2 block text-xs text-(--text-secondary)">{props.greeting.subtitle}</span>
         </button>
         <button
           type="button"

@@ -13,7 +13,8 @@ import { TaskDetail } from './detail/TaskDetail';
 import { TaskWorkspaceLayout, type DetailPresentation } from './detail/TaskWorkspaceLayout';
 import { TasksPage, type TasksPageProps } from './TasksPage';
 
-export type TasksRouteProps = Omit<TasksPageProps, 'onToggleTask' | 'onAddTask' | 'onRescheduleTask' | 'todayHabits' | 'onToggleHabit'> & {
+export type TasksRouteProps = Omit<TasksPageProps, 'onToggleTask' | 'onAddTask' | 'onRescheduleTask' | 'todayHabits' | 'onToggleHabit' | 'tagColors'> & {
+  tagColors?: TasksPageProps['tagColors'];
   workspace: Workspace;
   viewport: DetailPresentation;
   route: string;
@@ -90,6 +91,7 @@ export function TasksRoute(props: TasksRouteProps) {
     <TaskWorkspaceLayout viewport={viewport} selectedTaskId={detail ? selectedTaskId : null} detail={detail} onCloseDetail={closeDetail}>
       <TasksPage
         {...props}
+        tagColors={props.tagColors ?? workspace.tagColors}
         tasks={shownTasks}
         onToggleTask={workspace.toggleTask}
         onAddTask={addTaskAndSelect}
