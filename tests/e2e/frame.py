@@ -250,7 +250,7 @@ def test_screenshots_of_the_frame(build, root, server):
     try:
         server.ok("PATCH", "/api/v1/me", {"nickname": "Ada"}, token=token)
         set_english(frame)
-        for name in ("Work", "家务", "Reading list with a long name"):
+        for name in ("Work", "家务", "Reading and long names"):
             frame.click("button", "Add list")
             frame.type("[role=dialog] input[aria-label='List name']", name)
             frame.click("[role=dialog] button[type=submit]", "Save")
@@ -260,25 +260,48 @@ def test_screenshots_of_the_frame(build, root, server):
             frame.type("[role=dialog] input[data-sheet-autofocus]", name)
             frame.click("[role=dialog] button[type=submit]", "Save")
             wait_for(lambda: name in (frame.sidebar_names("Tags") or []), what=name)
+        dark_button = "nav[aria-label='Task lists'] button[aria-label='Switch to dark theme'], nav[aria-label='任务清单'] button[aria-label='切换到深色主题']"
+        light_button = "nav[aria-label='Task lists'] button[aria-label='Switch to light theme'], nav[aria-label='任务清单'] button[aria-label='切换到浅色主题']"
+        # The main window is at least 900 px wide, so the narrow layout is shown by the same page in
+        # a 420 px frame over it (it shares the window's storage and database).
+        narrow = """
+const frame = document.createElement('iframe');
+frame.id = 'narrow-frame';
+frame.src = location.href.split('#')[0] + '#/tasks';
+frame.style.cssText = 'position:fixed;left:0;top:0;width:420px;height:820px;border:0;z-index:100000;background:white';
+document.body.appendChild(frame);"""
         for language in ("zh-CN", "en-US"):
             frame.session.execute("localStorage.setItem('tovimar.language', arguments[0]);"
                                   "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: arguments[0], updatedAt: Date.now()}))", language)
+            frame.reload()
             for theme in ("light", "dark"):
-                frame.session.execute("localStorage.setItem('tovimar-appearance', JSON.stringify({state: {theme: arguments[0], sleepModeEnabled: false}, version: 0}))", theme)
-                for width, height, shape in ((1280, 820, "wide"), (420, 860, "narrow")):
-                    frame.session.call("POST", "/window/rect", {"width": width, "height": height})
-                    frame.reload()
-                    time.sleep(1.0)
-                    frame.shot(folder, f"frame-{shape}-{theme}-{language}")
-        # The "more" page and a sheet on the narrow layout.
-        frame.click("nav[aria-label='Bottom navigation'] button", "More")
-        time.sleep(0.6)
-        frame.shot(folder, "frame-narrow-more")
+                if frame.session.execute("return document.documentElement.classList.contains('dark')") != (theme == "dark"):
+                    # After a view transition WebKitWebDriver's snapshots come out black here; the
+                    # colour transition is used for the pictures.
+                    frame.session.execute("document.startViewTransition = undefined")
+                    frame.click(dark_button if theme == "dark" else light_button)
+                wait_for(lambda: frame.session.execute("return document.documentElement.classList.contains('dark')") == (theme == "dark"),
+                         what=f"the {theme} theme")
+                time.sleep(0.8)
+                frame.shot(folder, f"frame-wide-{theme}-{language}")
+                frame.session.execute(narrow)
+                wait_for(lambda: frame.session.execute(
+                    "return !!document.getElementById('narrow-frame').contentDocument?.querySelector(\"[data-testid=app-shell] nav\")"),
+                    timeout=30, what="the narrow frame")
+                time.sleep(1.0)
+                frame.shot(folder, f"frame-narrow-{theme}-{language}")
+                # The "more" page: the last tab of the bar.
+                frame.session.execute("document.getElementById('narrow-frame').contentDocument"
+                                      ".querySelector(\"nav[aria-label] > button:last-child\").click()")
+                time.sleep(0.8)
+                frame.shot(folder, f"frame-narrow-more-{theme}-{language}")
+                frame.session.execute("document.getElementById('narrow-frame').remove()")
     finally:
         frame.program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+TESTS = [value for name, value in sorted(globals().items())
+         if name.startswith("test_") and os.environ.get("TOVIMAR_FRAME_ONLY", "") in name]
 
 
 def main():

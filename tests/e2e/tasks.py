@@ -61,11 +61,13 @@ def choose_language(session, locale):
 
 
 def main_window_id():
-    """The X window of the main window (the largest one titled "Tovimar")."""
+    """The X window of the main window: the program's largest window other than the widget and
+    the automation session's own blank window (named "tovimar")."""
     import re
     import subprocess
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=False).stdout
-    found = [(int(w) * int(h), wid) for wid, w, h in re.findall(r'(0x[0-9a-f]+) "Tovimar": \([^)]*\)\s+(\d+)x(\d+)', tree)]
+    found = [(int(w) * int(h), wid) for wid, name, w, h in re.findall(r'(0x[0-9a-f]+) "([^"]*)": \("tovimar" "Tovimar"\)\s+(\d+)x(\d+)', tree)
+             if name != "tovimar" and "Widget" not in name and "小组件" not in name]
     return max(found)[1] if found else "root"
 
 

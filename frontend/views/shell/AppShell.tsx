@@ -10,9 +10,7 @@ import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';
 import { localDateKey } from '../../domain/dayKeys';
-import { matchesSmartFilter } from '../../domain/filters';
 import { activeFocusSession } from '../../domain/focusRules';
-import { isHabitDueOn } from '../../domain/habits';
 import { listSubtree, tagKey } from '../../domain/taskRules';
 import {
   flushPendingPreferences,
@@ -30,7 +28,7 @@ import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationP
 import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
 import { useResolvedTheme } from '../../theme/appearanceStore';
 import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
-import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { useWorkspace } from '../workspace/useWorkspace';
 import { NavigationDrawer } from '../overlays/NavigationDrawer';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
@@ -261,51 +259,27 @@ export function AppShell() {
   };
 
   // ---- pages ----
-  const addTaskAndSelect = useCallback(
-    async (draft: Parameters<Workspace['addTask']>[0], timing?: Parameters<Workspace['addTask']>[1]) => {
-      try {
-        const id = await workspace.addTask(draft, timing);
-        if (!isMobile && route === 'tasks') setSelectedTaskId(id);
-        return id;
-      } catch (error) {
-        report(error);
-        throw error;
-      }
-    },
-    [workspace, isMobile, route, report],
-  );
   const reported =
     <A extends unknown[]>(action: (...args: A) => Promise<unknown>) =>
     (...args: A): void => {
       action(...args).catch(report);
     };
   const smartFilter = workspace.filters.find((filter) => filter.id === activeListId);
-  const tasksForPage =
-    route === 'tasks' && smartFilter
-      ? workspace.tasks.filter((_view, index) => {
-          const record = workspace.records[index];
-          return record !== undefined && matchesSmartFilter(record, smartFilter.query, today);
-        })
-      : workspace.tasks;
-  const todayDate = new Date(now);
-  const todayHabits = workspace.habits.filter((habit) => habit.schedule.showInToday !== false && isHabitDueOn(habit.schedule, todayDate));
   const isListsRoute = route === 'tasks' || route === 'filters';
   const pageProps: Record<string, unknown> = {
-    workspace, viewport, route, // the tasks routes wire the workspace actions and the task detail themselves
     isMobile,
     isDark,
     now,
-    tasks: tasksForPage,
-    records: workspace.records,
+    // The tasks routes wire the workspace actions and the task detail themselves.
+    workspace,
+    viewport,
+    route,
+    tasks: workspace.tasks,
     onToggleTask: reported(workspace.toggleTask),
     onRestoreTask: reported(workspace.reopenTask),
-    onAddTask: addTaskAndSelect,
-    onRescheduleTask: workspace.rescheduleTasks,
     onUpsertTag: workspace.upsertTag,
     tagColors: workspace.tagColors,
     availableTags: tagItems,
-    todayHabits,
-    onToggleHabit: (habitId: string) => workspace.toggleHabitDate(habitId, today).catch(report),
     habits: route === 'habits' ? workspace.allHabits : workspace.habits,
     days: workspace.habitDays,
     checkins: workspace.checkins,
