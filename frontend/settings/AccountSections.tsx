@@ -107,11 +107,14 @@ export function ProfileSection(props: {
   const [uploading, setUploading] = useState(false);
 
   // The fields follow the record whenever its nickname or biography changes (synchronisation).
-  const [seen, setSeen] = useState({ nickname: profile?.nickname, bio: profile?.bio });
-  if (seen.nickname !== profile?.nickname || seen.bio !== profile?.bio) {
-    setSeen({ nickname: profile?.nickname, bio: profile?.bio });
-    if (seen.nickname !== profile?.nickname) setNickname(profile?.nickname ?? '');
-    if (seen.bio !== profile?.bio) setBio(profile?.bio ?? '');
+  // A missing record and an empty field are the same value, so the first load does not reset typing.
+  const recordNickname = profile?.nickname ?? '';
+  const recordBio = profile?.bio ?? '';
+  const [seen, setSeen] = useState({ nickname: recordNickname, bio: recordBio });
+  if (seen.nickname !== recordNickname || seen.bio !== recordBio) {
+    setSeen({ nickname: recordNickname, bio: recordBio });
+    if (seen.nickname !== recordNickname) setNickname(recordNickname);
+    if (seen.bio !== recordBio) setBio(recordBio);
   }
 
   const save = async (event: FormEvent) => {
