@@ -88,7 +88,7 @@ NavigationDecision NavigationPolicy::decide(std::string_view current, std::strin
   bool onOwnPage = current.empty() || isOwnPage(from);
   if (isOwnPage(to)) {
     signOnOrigin_.reset();
-    return NavigationDecision::Allow;
+    return onOwnPage ? NavigationDecision::Allow : NavigationDecision::LoadTarget;
   }
   if (signOn_ && to && isWeb(*to) && !to->userinfo) {
     if (onOwnPage && to->path == kSignOnPath) {

@@ -13,6 +13,9 @@ enum class NavigationDecision {
   Refuse,
   // Refuse, and load the window's own page again: the view is stuck on a page it may not leave.
   ReturnHome,
+  // Refuse, and load the target (the own page) afresh: a server page's redirect back to the
+  // program's scheme is not followed by the web engine itself.
+  LoadTarget,
 };
 
 // The parts of an absolute address the policy compares; nullopt for anything it cannot read.

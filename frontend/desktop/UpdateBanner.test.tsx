@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -46,21 +46,27 @@ describe('AppUpdateBanner', () => {
   });
 
   it('download shows the outcome for 4200 ms, restarted by each press, and keeps the card', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    vi.useFakeTimers();
+    // The press's promise chain settles within a few microtasks; no clock time passes meanwhile.
+    const settle = () =>
+      act(async () => {
+        for (let i = 0; i < 20; i += 1) await Promise.resolve();
+      });
     shell.openTrustedReleaseUrl.mockResolvedValue(undefined);
     render(<AppUpdateBanner release={release} onClose={vi.fn()} />);
     const download = screen.getByRole('button', { name: 'Download update' });
-    await user.click(download);
+    fireEvent.click(download);
+    await settle();
     expect(shell.openTrustedReleaseUrl).toHaveBeenCalledWith(release.download_url);
     expect(screen.getByRole('status').textContent).toContain('The download link is open.');
     await act(() => vi.advanceTimersByTimeAsync(3000));
     shell.openTrustedReleaseUrl.mockRejectedValueOnce('Could not open the release in the system browser (15)');
-    await user.click(download);
+    fireEvent.click(download);
+    await settle();
     expect(screen.getByRole('status').textContent).toContain("Couldn't open the download link.");
-    await act(() => vi.advanceTimersByTimeAsync(updateNoticeMs - 100));
+    await act(() => vi.advanceTimersByTimeAsync(updateNoticeMs - 1));
     expect(screen.getByRole('status')).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(200));
+    await act(() => vi.advanceTimersByTimeAsync(1));
     expect(screen.queryByRole('status')).toBeNull();
     expect(screen.getByRole('dialog')).toBeTruthy();
     expect(localStorage.getItem(UPDATE_DISMISSED_KEY)).toBeNull();

@@ -1,4 +1,4 @@
-import { act, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -50,17 +50,25 @@ describe('VersionHintBanner', () => {
   });
 
   it('copies the upgrade command and says so for 1800 ms; a failed copy says nothing', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-    const writeText = vi.spyOn(navigator.clipboard, 'writeText').mockResolvedValueOnce(undefined);
+    vi.useFakeTimers();
+    const settle = () =>
+      act(async () => {
+        for (let i = 0; i < 20; i += 1) await Promise.resolve();
+      });
+    const writeText = vi.fn<(text: string) => Promise<void>>().mockResolvedValueOnce(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     render(<VersionHintBanner />);
-    await user.click(screen.getByRole('button', { name: 'Copy upgrade command' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Copy upgrade command' }));
+    await settle();
     expect(writeText).toHaveBeenCalledWith('git pull && docker compose up -d --build');
-    expect(await screen.findByText('Copied')).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(copiedNoticeMs + 10));
+    expect(screen.getByText('Copied')).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(copiedNoticeMs - 1));
+    expect(screen.getByText('Copied')).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(1));
     expect(screen.queryByText('Copied')).toBeNull();
     writeText.mockRejectedValueOnce(new Error('denied'));
-    await user.click(screen.getByRole('button', { name: 'Copy upgrade command' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Copy upgrade command' }));
+    await settle();
     expect(screen.queryByText('Copied')).toBeNull();
   });
 

@@ -39,6 +39,9 @@ function referenceMonths(fromYear: number, toYear: number): ReferenceMonth[] {
 const MONTH_NAMES = ['正月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '冬月', '腊月'];
 const monthLabel = (m: Omit<LunarDate, 'day'>) => (m.leap ? '闰' : '') + MONTH_NAMES[m.month - 1];
 const key = (d: Date) => `${d.getFullYear()}-${d.getMonth() + 1}-${d.getDate()}`;
+const sameDay = (a: Date, b: Date) => a.getDate() === b.getDate() && a.getMonth() === b.getMonth() && a.getFullYear() === b.getFullYear();
+const sameLunar = (a: LunarDate | null, b: LunarDate) =>
+  a !== null && a.year === b.year && a.month === b.month && a.leap === b.leap && a.day === b.day;
 
 describe('the lunar calendar table', () => {
   it('agrees with an independent calendar on every day from 1900 to 2100', () => {
@@ -49,20 +52,20 @@ describe('the lunar calendar table', () => {
     let dayOfMonth = Math.floor((day.getTime() - (months[index] as ReferenceMonth).first.getTime()) / 86_400_000);
     for (; day.getFullYear() <= 2100 && problems.length < 10; day.setDate(day.getDate() + 1)) {
       dayOfMonth++;
-      if (key(day) === key((months[index + 1] as ReferenceMonth).first)) {
+      if (sameDay(day, (months[index + 1] as ReferenceMonth).first)) {
         index++;
         dayOfMonth = 1;
       }
       const month = months[index] as ReferenceMonth;
-      expect(dayOfMonth).toBeLessThanOrEqual(month.length);
+      if (dayOfMonth > month.length) problems.push(`${key(day)}: past the reference month's ${month.length} days`);
       const expected: LunarDate = { ...month.lunar, day: dayOfMonth };
       const actual = lunarDate(day);
-      if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+      if (!sameLunar(actual, expected)) {
         problems.push(`${key(day)}: ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
         continue;
       }
       const back = solarDate(expected);
-      if (!back || key(back) !== key(day)) problems.push(`${key(day)}: back to ${back && key(back)}`);
+      if (!back || !sameDay(back, day)) problems.push(`${key(day)}: back to ${back && key(back)}`);
       if (expected.day === 1) {
         if (lunarDayLabel(day) !== monthLabel(expected)) problems.push(`${key(day)}: picker ${lunarDayLabel(day)}`);
         const title = `${month.yearName}年${monthLabel(expected)}`;
@@ -71,7 +74,8 @@ describe('the lunar calendar table', () => {
     }
     expect(problems).toEqual([]);
     expect(day.getFullYear()).toBe(2101);
-  });
+    // 73,000 days: about a second alone, far longer beside the other suites on a busy machine.
+  }, 120_000);
 
   it.each<[string, Date]>([
     ['the day before lunar year 1899', new Date(1899, 1, 9)],

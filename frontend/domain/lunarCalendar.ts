@@ -75,19 +75,25 @@ function monthsOf(info: number, yearStart: number): LunarMonth[] {
   return months;
 }
 
-// Built on first use: the day number of each year's first day, one past the end for the last.
+// Built on first use: each year's months, and the day number of each year's first day with one
+// past the end of the last year.
+let yearMonths: LunarMonth[][] | null = null;
 let yearStarts: number[] | null = null;
 
-function newYearDays(): number[] {
-  if (yearStarts) return yearStarts;
-  const starts = [FIRST_NEW_YEAR];
-  for (const info of YEAR_INFO) {
-    const months = monthsOf(info, starts[starts.length - 1] as number);
-    const last = months[months.length - 1] as LunarMonth;
-    starts.push(last.start + last.length);
+function table(): { months: LunarMonth[][]; starts: number[] } {
+  if (!yearMonths || !yearStarts) {
+    const months: LunarMonth[][] = [];
+    const starts = [FIRST_NEW_YEAR];
+    for (const info of YEAR_INFO) {
+      const year = monthsOf(info, starts[starts.length - 1] as number);
+      const last = year[year.length - 1] as LunarMonth;
+      months.push(year);
+      starts.push(last.start + last.length);
+    }
+    yearMonths = months;
+    yearStarts = starts;
   }
-  yearStarts = starts;
-  return starts;
+  return { months: yearMonths, starts: yearStarts };
 }
 
 /** Days since 1970-01-01 of the local calendar day of `date`. */
@@ -99,7 +105,7 @@ function localDayNumber(date: Date): number {
 export function lunarDate(date: Date): LunarDate | null {
   if (Number.isNaN(date.getTime())) return null;
   const day = localDayNumber(date);
-  const starts = newYearDays();
+  const { months, starts } = table();
   if (day < (starts[0] as number) || day >= (starts[starts.length - 1] as number)) return null;
   let low = 0;
   let high = starts.length - 2;
@@ -108,7 +114,7 @@ export function lunarDate(date: Date): LunarDate | null {
     if ((starts[mid] as number) <= day) low = mid;
     else high = mid - 1;
   }
-  for (const m of monthsOf(YEAR_INFO[low] as number, starts[low] as number)) {
+  for (const m of months[low] as LunarMonth[]) {
     if (day < m.start + m.length) return { year: FIRST_YEAR + low, month: m.month, leap: m.leap, day: day - m.start + 1 };
   }
   return null;
@@ -116,10 +122,9 @@ export function lunarDate(date: Date): LunarDate | null {
 
 /** Local noon of a lunar date; null when the table does not hold it. */
 export function solarDate(lunar: LunarDate): Date | null {
-  const index = lunar.year - FIRST_YEAR;
-  const info = YEAR_INFO[index];
-  if (info === undefined || !Number.isInteger(lunar.day)) return null;
-  const month = monthsOf(info, newYearDays()[index] as number).find((m) => m.month === lunar.month && m.leap === lunar.leap);
+  const year = table().months[lunar.year - FIRST_YEAR];
+  if (!year || !Number.isInteger(lunar.day)) return null;
+  const month = year.find((m) => m.month === lunar.month && m.leap === lunar.leap);
   if (!month || lunar.day < 1 || lunar.day > month.length) return null;
   const utc = new Date((month.start + lunar.day - 1) * 86_400_000);
   return new Date(utc.getUTCFullYear(), utc.getUTCMonth(), utc.getUTCDate(), 12);

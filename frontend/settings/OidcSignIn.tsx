@@ -37,7 +37,7 @@ export function OidcSignInButton({ server, inviteCode, disabled }: OidcSignInBut
         if (disabled) event.preventDefault();
         else recordOidcAttempt();
       }}
-      className={`flex h-10 w-full items-center justify-center rounded-control border border-hairline bg-surface text-14 font-medium text-primary ${
+      className={`flex min-h-10 w-full items-center justify-center rounded-control border border-hairline bg-surface px-3 py-2 text-center text-14 font-medium text-primary ${
         disabled ? 'cursor-not-allowed opacity-50' : 'hover:bg-surface-hover'
       }`}
     >

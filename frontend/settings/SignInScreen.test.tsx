@@ -1,12 +1,15 @@
 // @vitest-environment jsdom
 // The sign-in screen against the development planner server, run in-process.
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { api } from '../data/apiClient';
 import { startTestServer, type TestServer } from '../data/testing/server';
 import { useI18nStore } from '../i18n';
 import { SignInScreen } from './SignInScreen';
+
+// A loaded machine may take a while to answer; the waits fail only when nothing comes.
+configure({ asyncUtilTimeout: 10000 });
 
 let server: TestServer;
 

@@ -160,7 +160,10 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
     (param: string) => perform(latest.current.config?.auth_mode === 'sms' ? 'send' : 'signup', param),
     [perform],
   );
-  const aliyun = useAliyunCaptcha(captchaOn && provider === 'aliyun', captchaVerify, state.address);
+  // The CAPTCHA configuration belongs to the server whose sign-in configuration is loaded; an
+  // edited address has none until its own is loaded.
+  const captchaServer = config ? api.getConfiguredBaseUrl() : '';
+  const aliyun = useAliyunCaptcha(captchaOn && provider === 'aliyun', captchaVerify, captchaServer);
   // The popup is the path only when the server names that provider.
   const popup = aliyun.enabled && provider === 'aliyun';
 
@@ -271,10 +274,14 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
         : t('auth.signIn');
 
   return (
-    <div className="flex min-h-full w-full flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
-      <div className="flex w-full max-w-[640px] items-start justify-between gap-3">
-        <div className="min-w-0 flex-1">
-          <AnnouncementBanner announcements={announcementsOf(config)} />
+    // The page itself does not scroll on wide windows (each view scrolls its own areas): the
+    // screen is its own scrolling area, so a short window still reaches the button.
+    <div className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
+      <div className="flex w-full items-start gap-3">
+        <div className="flex min-w-0 flex-1 justify-center">
+          <div className="w-full max-w-[640px]">
+            <AnnouncementBanner announcements={announcementsOf(config)} />
+          </div>
         </div>
         <button
           type="button"

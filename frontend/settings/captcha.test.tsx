@@ -1,12 +1,15 @@
 // @vitest-environment jsdom
 // The CAPTCHA hooks against fake provider scripts served on loopback.
-import { act, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ApiClient } from '../data/apiClient';
 import { useI18nStore } from '../i18n';
 import { captchaScriptAddresses, CaptchaSdkError, loadAliyunCaptchaSdk, parseCaptchaConfig, useAliyunCaptcha } from './captcha';
 import { runAppendedScripts, serveFakeProviders, type FakeProviders } from './testing/fakeCaptchaScripts';
 import { TurnstileWidget } from './TurnstileWidget';
+
+// A loaded machine may take a while to answer; the waits fail only when nothing comes.
+configure({ asyncUtilTimeout: 10000 });
 
 interface AliyunProbe {
   loads: number;

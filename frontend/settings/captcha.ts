@@ -140,6 +140,7 @@ export function useAliyunCaptcha(
 
   const ensureConfig = useCallback((): Promise<CaptchaConfig | null> => {
     const target = serverRef.current;
+    if (!target) return Promise.resolve(null);
     const current = heldRef.current;
     if (current && current.server === target) return Promise.resolve(current.config);
     if (request.current && request.current.server === target) return request.current.promise;
@@ -158,13 +159,14 @@ export function useAliyunCaptcha(
     return promise;
   }, [client]);
 
-  // A new server address: the old server's configuration and popup are dropped.
+  // A new server address: the old server's configuration and popup are dropped; no address
+  // (none loaded yet) asks nothing.
   useEffect(() => {
     if (heldRef.current && heldRef.current.server !== server) {
       heldRef.current = null;
       setHeld(null);
     }
-    void ensureConfig();
+    if (server) void ensureConfig();
   }, [server, ensureConfig]);
 
   // Preload the script while the popup may be needed; destroy the popup when that ends.

@@ -111,8 +111,11 @@ describe('the single-sign-on return', () => {
     expect(state().error).toBe('auth.oidcFailed');
   });
 
-  it('builds the login address on the configured server with the invite as a query parameter', () => {
-    expect(oidcLoginUrl(' A&B=C ')).toBe(`${server.url}/api/v1/auth/oidc/login?invite=A%26B%3DC`);
-    expect(oidcLoginUrl('')).toBe(`${server.url}/api/v1/auth/oidc/login`);
+  it('builds the login address on the configured server with the invite and the page to come back to', () => {
+    const page = 'tovimar://app/desktop.html?invite=A%26B%3DC#/tasks';
+    expect(oidcLoginUrl(' A&B=C ', api, page)).toBe(
+      `${server.url}/api/v1/auth/oidc/login?invite=A%26B%3DC&return_to=tovimar%3A%2F%2Fapp%2Fdesktop.html`,
+    );
+    expect(oidcLoginUrl('', api, page)).toBe(`${server.url}/api/v1/auth/oidc/login?return_to=tovimar%3A%2F%2Fapp%2Fdesktop.html`);
   });
 });

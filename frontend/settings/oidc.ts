@@ -159,10 +159,22 @@ export async function fetchOidcProvider(signal: AbortSignal, client: ApiClient =
   return { enabled: true, displayName: typeof oidc.display_name === 'string' ? oidc.display_name : '' };
 }
 
-/** The address the sign-on button leads to. */
-export function oidcLoginUrl(inviteCode: string, client: ApiClient = api): string {
+/** The page the server sends the sign-on back to: this page's address without its query and hash. */
+export function oidcReturnAddress(pageUrl: string = platform().pageUrl()): string {
+  const url = new URL(pageUrl);
+  url.search = '';
+  url.hash = '';
+  return url.toString();
+}
+
+/**
+ * The address the sign-on button leads to. Besides the invite it names the page to come back
+ * to: the shell's pages live under the program's own scheme, which a server cannot guess.
+ */
+export function oidcLoginUrl(inviteCode: string, client: ApiClient = api, pageUrl?: string): string {
   const url = new URL(client.resolveUrl('/api/v1/auth/oidc/login'));
   const invite = inviteCode.trim();
   if (invite) url.searchParams.set('invite', invite);
+  url.searchParams.set('return_to', oidcReturnAddress(pageUrl));
   return url.toString();
 }

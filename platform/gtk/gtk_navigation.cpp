@@ -26,6 +26,12 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     case NavigationDecision::Refuse:
       webkit_policy_decision_ignore(decision);
       return TRUE;
+    case NavigationDecision::LoadTarget: {
+      webkit_policy_decision_ignore(decision);
+      std::string again = target;
+      webkit_web_view_load_uri(view, again.c_str());
+      return TRUE;
+    }
     case NavigationDecision::ReturnHome: {
       webkit_policy_decision_ignore(decision);
       std::string home = policy->homeUri();
@@ -36,6 +42,18 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   return FALSE;
 }
 
+// The engine cancels a server page's redirect to the program's own scheme (the way back from a
+// sign-on): the policy decides, and the shell then loads the page itself.
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failingUri, GError*, gpointer data) {
+  auto* policy = static_cast<NavigationPolicy*>(data);
+  const char* current = webkit_web_view_get_uri(view);
+  if (!failingUri || !policy->signOnInProgress()) return FALSE;
+  if (policy->decide(current ? current : "", failingUri) != NavigationDecision::LoadTarget) return FALSE;
+  std::string again = failingUri;
+  webkit_web_view_load_uri(view, again.c_str());
+  return TRUE;
+}
+
 }  // namespace
 
 void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, const std::string& page, bool signOn) {
@@ -43,6 +61,7 @@ void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, con
   g_object_set_data_full(G_OBJECT(view), "tovimar-navigation-policy", policy,
                          [](gpointer p) { delete static_cast<NavigationPolicy*>(p); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), policy);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), policy);
 }
 
 }  // namespace tovimar::platform

@@ -18,7 +18,8 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from data_sync import DevServer, Program  # noqa: E402
+from data_sync import database_name  # noqa: E402
+from fixture import DevServer, Program  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -36,7 +37,7 @@ def dbusmock_python():
 class NotificationMock:
     def __init__(self):
         self.python = dbusmock_python()
-        self.script = os.path.join(HERE, "notification_mock.py")
+        self.script = os.path.join(HERE, "support", "notification_mock.py")
         self.process = subprocess.Popen([self.python, self.script, "serve"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_for(lambda: self._run("calls") is not None, what="the mock notification daemon")
@@ -72,8 +73,14 @@ def window_titled(build, session, title):
     return next((w for w in program_windows(build, session) if w["title"] == title), None)
 
 
-def screenshot(name):
+def screenshot(name, session=None):
     if SHOTS:
+        time.sleep(3)
+        # A window shown after it was made hidden may hold an empty frame until the page paints
+        # again; the driver's own snapshot makes it paint.
+        if session:
+            session.call("GET", "/screenshot")
+            time.sleep(0.5)
         os.makedirs(SHOTS, exist_ok=True)
         subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)], check=False)
 
@@ -164,7 +171,7 @@ def test_a_card_arrives_on_time_with_the_main_window_hidden_and_completes_the_ta
         wait_for(lambda: session.execute(
             "const c = document.querySelector('[role=alertdialog]'); return c && c.getAttribute('aria-label')")
             == "Task reminder: Call the dentist", what="the card on the reminder page")
-        screenshot("reminder-one-card.png")
+        screenshot("reminder-one-card.png", session)
         click(session, "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Done')")
         record = wait_for(lambda: (lambda r: r if r and r["status"] == "completed" else None)(
             server.server_record(reader, "task", task_id)), timeout=30, what="the task completed on the server")
@@ -176,9 +183,10 @@ def test_a_card_arrives_on_time_with_the_main_window_hidden_and_completes_the_ta
 
 
 def test_three_cards_and_the_overflow_pill(build, root, server):
-    program, _, _ = signed_in(build, root, server, "e2e-stack")
+    # The reminder window needs no session: cards are shown straight through the command.
+    program = Program(build, os.path.join(root, "program"))
     try:
-        session = program.session
+        session = program.start()
         for i in range(4):
             got = session.invoke("show_desktop_reminder_card", {"payload": {
                 "id": f"card-{i}", "taskId": f"task-{i}", "title": f"Reminder number {i + 1}",
@@ -190,8 +198,10 @@ def test_three_cards_and_the_overflow_pill(build, root, server):
         # The page reports its height for all four cards; the window grows to it.
         wait_for(lambda: window_titled(build, session, "Tovimar Reminders")["height"] > 560,
                  what="the window to fit three cards")
-        time.sleep(0.5)
-        screenshot("reminder-three-cards.png")
+        # The cards have finished entering: fully opaque, not left at their first frame.
+        opacity = "return getComputedStyle(document.querySelector('[role=alertdialog]')).opacity"
+        wait_for(lambda: session.execute(opacity) == "1", timeout=5, what="the cards to be drawn")
+        screenshot("reminder-three-cards.png", session)
     finally:
         program.close()
 
@@ -203,7 +213,6 @@ def test_the_toast_style_shows_a_native_notification_whose_actions_reach_the_mai
         program, _, user_id = signed_in(build, root, server, "e2e-toast")
         session = program.session
         # The reminder style as the settings page stores it in the local database.
-        from data_sync import database_name
         now = iso_in(0)
         assert session.execute_async(PUT_PREFERENCES, database_name(user_id), {
             "id": user_id, "userId": user_id, "version": 0, "createdAt": now, "updatedAt": now, "deletedAt": None,
@@ -234,6 +243,15 @@ def test_the_toast_style_shows_a_native_notification_whose_actions_reach_the_mai
         got = wait_for(lambda: session.execute("return window.__actions.length ? window.__actions : null"),
                        what="the action in the main page")
         assert got == [{"taskId": task_id, "action": "snooze"}], got
+
+        # The page's own notifications (the focus views') go through the same service; their
+        # permission is there at once, without a prompt.
+        assert session.execute_async("const done = arguments[0]; Notification.requestPermission().then(done);") \
+            == "granted"
+        session.execute("new Notification('Focus finished', {body: 'Time for a break'})")
+        page = wait_for(lambda: [n for n in mock.notifications() if n["summary"] == "Focus finished"],
+                        what="the page's notification on the service")
+        assert page[0]["body"] == "Time for a break" and page[0]["actions"] == [], page
     finally:
         if program:
             program.close()
@@ -269,12 +287,13 @@ def test_the_widget_lists_adds_completes_and_follows_the_main_window(build, root
         server_task(server, user_id, str(uuid.uuid4()), title="Added in the main window",
                     due_at=instant(time.time() + 120))
         wait_for(lambda: "Added in the main window" in session.execute(titles), what="the main window's task")
-        screenshot("widget.png")
+        screenshot("widget.png", session)
     finally:
         program.close()
 
 
 TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+WITHOUT_SERVER = {test_three_cards_and_the_overflow_pill}
 
 
 def main():
@@ -287,7 +306,8 @@ def main():
         root = tempfile.mkdtemp(prefix="tovimar-reminder-e2e-")
         server = None
         try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
+            if test not in WITHOUT_SERVER:
+                server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
             test(build, root, server)
             print(f"PASS  {test.__name__}", flush=True)
         except Exception:

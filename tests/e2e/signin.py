@@ -18,10 +18,12 @@ from webdriver import children_of, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
-SIGN_OUT = """
-const [url, done] = arguments;
-import(url).then((m) => m.signOut({clearCache: false})).then(() => done({ok: true}), (e) => done({error: String(e)}));
-"""
+def sign_out_through_the_server(server, session):
+    """Ends the page's session on the server, as signing out on another device would."""
+    tokens = json.loads(session.execute("return localStorage.getItem(arguments[0])", SESSION_KEY))["tokens"]
+    claims = tokens["accessToken"].split(".")[1]
+    sid = json.loads(base64.urlsafe_b64decode(claims + "=" * (-len(claims) % 4)))["sid"]
+    server.ok("DELETE", f"/api/v1/auth/sessions/{sid}", token=tokens["accessToken"])
 
 
 class Screen:
@@ -42,14 +44,19 @@ class Screen:
     def type(self, css, text, clear=True):
         element = self.find(css)
         if clear:
-            self.session.call("POST", f"/element/{element}/clear", {})
+            # Select all and delete, as a person would: the page sees the input events.
+            self.session.call("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
+            wait_for(lambda: self.session.execute("return document.querySelector(arguments[0]).value", css) == "",
+                     what=f"{css} to be empty")
         self.session.call("POST", f"/element/{element}/value", {"text": text})
 
     def click(self, css):
         self.session.call("POST", f"/element/{self.find(css)}/click", {})
 
     def click_text(self, tag, text):
-        element = self.session.call("POST", "/element", {"using": "xpath", "value": f"//{tag}[normalize-space(.)='{text}']"})
+        """Clicks the element showing `text`, once it is there."""
+        xpath = {"using": "xpath", "value": f"//{tag}[normalize-space(.)='{text}']"}
+        element = wait_for(lambda: self.session.call("POST", "/element", xpath), what=f"{tag} {text!r}")
         self.session.call("POST", f"/element/{element[ELEMENT]}/click", {})
 
     def wait_text(self, css, text, timeout=20):
@@ -151,17 +158,20 @@ def test_a_new_user_signs_up_then_signs_in_by_password_and_by_code(build, root, 
         first = stored_user(session)
         assert first == server.login("new-person", "long enough")["user"]["id"]
 
-        # Sign out through the front end's own sign-out: the sign-in screen comes back.
-        got = session.execute_async(SIGN_OUT, program.module_url("sessionLifecycle"))
-        assert got == {"ok": True}, got
-        wait_for(lambda: screen.present("input[name=identifier]"), what="the sign-in screen after signing out")
+        # Signed out through the server: the page learns it on its live channel, says so and shows
+        # the sign-in screen again.
+        sign_out_through_the_server(server, session)
+        wait_for(lambda: screen.present("input[name=server]"), timeout=30, what="the sign-in screen after signing out")
+        screen.wait_text("#root > [role=alert]", "This session has been signed out. Your local data was cleared.")
+        screen.use_server(DEV_BASE)
+        wait_for(lambda: screen.present("input[name=identifier]"), what="the password form")
         screen.type("input[name=identifier]", "new@example.com")
         screen.type("input[name=password]", "long enough")
         screen.click("button[type=submit]")
         signed_in(screen)
         assert stored_user(session) == first
-        session.execute_async(SIGN_OUT, program.module_url("sessionLifecycle"))
-        wait_for(lambda: screen.present("input[name=server]"), what="the sign-in screen")
+        sign_out_through_the_server(server, session)
+        wait_for(lambda: screen.present("input[name=server]"), timeout=30, what="the sign-in screen")
 
         # The server now signs in by text message: the screen follows its configuration.
         server.ok("POST", "/__test__/config", {"auth_mode": "sms"})

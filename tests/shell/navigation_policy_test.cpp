@@ -57,7 +57,8 @@ TEST(NavigationPolicy, ASignOnMayStayOnTheServerAndMustComeBack) {
                    {login.c_str(), idp.c_str(), NavigationDecision::Allow},
                    // The same origin written with its default form and any case is the same origin.
                    {idp.c_str(), "HTTP://127.0.0.1:1420/__idp__/authorize", NavigationDecision::Allow},
-                   {idp.c_str(), "tovimar://app/desktop.html?oidc_code=abc", NavigationDecision::Allow},
+                   // Back home from the server: the shell loads the page itself.
+                   {idp.c_str(), "tovimar://app/desktop.html?oidc_code=abc", NavigationDecision::LoadTarget},
                });
   EXPECT_FALSE(policy.signOnInProgress());
   // Back home, the server is foreign again.

@@ -20,6 +20,7 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import integration as shell  # noqa: E402
+from update_hints import install_browser  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 BUILD = shell.BUILD
@@ -244,25 +245,8 @@ def test_a_tampered_installer_is_refused_and_removed(box):
 # ---------------------------------------------------------------- release pages
 
 
-def install_browser(box):
-    """A default handler for https that records the address it is asked to open."""
-    opened = os.path.join(box.root, "opened")
-    script = os.path.join(box.root, "browser.sh")
-    with open(script, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened}'\n")
-    os.chmod(script, 0o755)
-    apps = os.path.join(box.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(apps, exist_ok=True)
-    with open(os.path.join(apps, "recorder.desktop"), "w") as f:
-        f.write(f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={script} %u\n"
-                "MimeType=x-scheme-handler/https;\n")
-    with open(os.path.join(box.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/https=recorder.desktop\n")
-    return opened
-
-
 def test_release_pages_open_in_the_default_browser_only_when_trusted(box):
-    opened = install_browser(box)
+    opened = install_browser(box.env, box.root)
     session = box.session()
     try:
         session.switch_to_page("desktop.html")

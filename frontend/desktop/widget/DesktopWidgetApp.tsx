@@ -119,7 +119,7 @@ export function DesktopWidgetApp() {
             <p data-tovimar-drag-region="" className="text-11 font-medium tracking-[0.16em] text-[#8f9086]">
               {t('views.widget.brandingToday')}
             </p>
-            <h1 data-tovimar-drag-region="" className="text-lg font-semibold text-[#45453f]">
+            <h1 data-tovimar-drag-region="" className="widget-heading text-lg font-semibold text-[#45453f]">
               {t('views.widget.todayTasks')}
             </h1>
           </div>
@@ -156,7 +156,7 @@ export function DesktopWidgetApp() {
                       >
                         {done ? <Check size={17} aria-hidden="true" /> : <Circle size={17} strokeWidth={1.7} aria-hidden="true" />}
                       </button>
-                      <span className={`min-w-0 flex-1 truncate text-13 ${done ? 'text-[#aaa99f] line-through' : 'text-[#53534c]'}`}>
+                      <span className={`widget-task-title min-w-0 flex-1 truncate text-13 ${done ? 'widget-task-done text-[#aaa99f] line-through' : 'text-[#53534c]'}`}>
                         {task.title}
                       </span>
                       {task.priority > 0 && (
@@ -172,14 +172,14 @@ export function DesktopWidgetApp() {
                 })
               )}
             </ul>
-            <form onSubmit={add} className="mx-3 mb-3 flex items-center gap-2 rounded-xl border border-white/70 bg-white/30 px-3 py-2">
+            <form onSubmit={add} className="widget-add mx-3 mb-3 flex items-center gap-2 rounded-xl border border-white/70 bg-white/30 px-3 py-2">
               <Plus size={16} className="shrink-0 text-[#849587]" aria-hidden="true" />
               <input
                 value={draft}
                 onChange={(e) => setDraft(e.target.value)}
                 aria-label={t('views.widget.addTaskToday')}
                 placeholder={t('views.widget.addTaskTodayPlaceholder')}
-                className="min-w-0 flex-1 bg-transparent text-13 text-[#4e504a] outline-none"
+                className="widget-add-input min-w-0 flex-1 bg-transparent text-13 text-[#4e504a] outline-none"
               />
               {draft.trim() !== '' && (
                 <button type="submit" className="text-13 font-medium text-[#688171]">

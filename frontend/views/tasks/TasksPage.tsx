@@ -66,6 +66,11 @@ interface Toasts {
   rollover: UndoNotice | null;
 }
 
+/** The view as the toggle leaves it: completed, or open again (which also restores an abandoned task). */
+function withCompletion(task: TaskView, completed: boolean): TaskView {
+  return { ...task, completed, status: completed ? 'completed' : 'todo' };
+}
+
 function Section({
   title,
   expanded,
@@ -150,10 +155,26 @@ export function TasksPage(props: TasksPageProps) {
   const composer = useRef<QuickAddHandle>(null);
   const searchInput = useRef<HTMLInputElement>(null);
 
+  // A toggled row moves at once; the live lists catch up when the local write has been read back.
+  const [pending, setPending] = useState<ReadonlyMap<string, boolean>>(new Map());
+  const settled = [...pending].filter(([id, completed]) => {
+    const live = tasks.find((task) => task.id === id);
+    return !live || (completed ? live.completed : !live.completed && live.status !== 'abandoned');
+  });
+  if (settled.length > 0) {
+    const next = new Map(pending);
+    for (const [id] of settled) next.delete(id);
+    setPending(next);
+  }
+  const shownTasks = useMemo(
+    () => (pending.size === 0 ? tasks : tasks.map((task) => (pending.has(task.id) ? withCompletion(task, pending.get(task.id) as boolean) : task))),
+    [tasks, pending],
+  );
+
   const isToday = activeList === 'today' && !activeTagLabel;
   const view = useMemo(
-    () => tasksOfView(tasks, { activeList, activeFilterId, activeTagLabel, scopedProjectIds, filter, today }),
-    [tasks, activeList, activeFilterId, activeTagLabel, scopedProjectIds, filter, today],
+    () => tasksOfView(shownTasks, { activeList, activeFilterId, activeTagLabel, scopedProjectIds, filter, today }),
+    [shownTasks, activeList, activeFilterId, activeTagLabel, scopedProjectIds, filter, today],
   );
   const sections = useMemo(() => taskSections(view, search, isToday, today), [view, search, isToday, today]);
   const openCount = useMemo(() => view.filter((task) => !task.completed && task.status !== 'abandoned').length, [view]);
@@ -222,6 +243,7 @@ export function TasksPage(props: TasksPageProps) {
       toggling.current.add(task.id);
       setError('');
       const completing = !task.completed && task.status !== 'abandoned';
+      setPending((current) => new Map(current).set(task.id, completing));
       try {
         await onToggleTask(task.id, completing);
         if (completing) {
@@ -236,6 +258,11 @@ export function TasksPage(props: TasksPageProps) {
           }));
         }
       } catch {
+        setPending((current) => {
+          const next = new Map(current);
+          next.delete(task.id);
+          return next;
+        });
         setError(t('tasks.updateFailed'));
       } finally {
         toggling.current.delete(task.id);

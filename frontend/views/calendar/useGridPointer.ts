@@ -1,0 +1,343 @@
+// Pointer wiring of the hour grid over the pure machine: hold timers, edge auto-scroll, swipe
+// paging, pinch zoom and the window listeners that end a drag cleanly.
+
+import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { autoScrollSpeed, HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type DragRecord, type GridLocation, type PointerEffect, type PointerEvent, type PointerKind, type PressedBlock } from './pointerMachine';
+import type { DragRange } from './timeAxis';
+
+export interface Rect {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+export interface Flight {
+  id: number;
+  taskId: string;
+  origin: DragRange;
+  current: DragRange;
+  bounds: Rect;
+  /** The block's rectangle at the press. */
+  press: Rect;
+  /** The pointer's last offset from the press. */
+  offset: { dx: number; dy: number };
+  phase: 'drag' | 'drop' | 'cancel';
+}
+
+export interface Creation {
+  range: DragRange;
+  point: { x: number; y: number };
+}
+
+export interface GridPointerCallbacks {
+  viewport(): HTMLElement | null;
+  step(): number;
+  locate(x: number, y: number): GridLocation & { fold?: { start: number; end: number } };
+  pressedBlock(column: number, taskId: string): PressedBlock | null;
+  slotBounds(range: DragRange): Rect | null;
+  expand(fold: { start: number; end: number }): void;
+  zoomHeight(): number;
+  onPinch(clientY: number, ratio: number, startHeight: number, minute: number): void;
+  onCreate(range: DragRange): void;
+  onMove(taskId: string, range: DragRange, origin: DragRange, piece: PressedBlock): void;
+  onOpenTask(taskId: string): void;
+  onPage(direction: 1 | -1): void;
+  onSwipeMove?(dx: number): void;
+  onSwipeRelease?(turned: boolean): void;
+  /** Called with the dragged point on every move while a block flies, without a render. */
+  onFlightPoint?(dx: number, dy: number): void;
+}
+
+const FLIGHT_MS = 550;
+
+function kindOf(event: { pointerType: string }): PointerKind {
+  return event.pointerType === 'touch' ? 'touch' : event.pointerType === 'pen' ? 'pen' : 'mouse';
+}
+
+export function useGridPointer(callbacks: GridPointerCallbacks) {
+  const cb = useRef(callbacks);
+  useEffect(() => {
+    cb.current = callbacks;
+  });
+  const state = useRef(idlePointer);
+  const hold = useRef<number | null>(null);
+  const frame = useRef<number | null>(null);
+  const press = useRef<{ rect: Rect; scrollTop: number } | null>(null);
+  const swipe = useRef<{ id: number; x: number; y: number; locked: boolean } | null>(null);
+  const touches = useRef(new Map<number, { x: number; y: number }>());
+  const pinch = useRef<{ span: number; height: number; minute: number } | null>(null);
+  const flightCounter = useRef(0);
+  const landing = useRef(false);
+  const [flight, setFlight] = useState<Flight | null>(null);
+  const [creation, setCreation] = useState<Creation | null>(null);
+
+  const stopTimers = (): void => {
+    if (hold.current !== null) window.clearTimeout(hold.current);
+    if (frame.current !== null) cancelAnimationFrame(frame.current);
+    hold.current = null;
+    frame.current = null;
+  };
+
+  const finishFlight = useCallback((id: number): void => {
+    landing.current = false;
+    const area = cb.current.viewport();
+    if (area) delete area.dataset.landing;
+    setFlight((old) => (old && old.id === id ? null : old));
+  }, []);
+
+  const lastPoint = useRef({ x: 0, y: 0 });
+  function startAutoScroll(): void {
+    let last = performance.now();
+    const tick = (time: number): void => {
+      const record = state.current.record;
+      const area = cb.current.viewport();
+      if (!record?.active || !area) return;
+      const rect = area.getBoundingClientRect();
+      const speed = autoScrollSpeed(rect.top, rect.bottom, lastPoint.current.y);
+      const elapsed = Math.min(32, time - last);
+      last = time;
+      if (speed !== 0) {
+        area.scrollTop += (speed * elapsed) / 1000;
+        const y = Math.min(rect.bottom - 1, Math.max(rect.top + 1, lastPoint.current.y));
+        const location = cb.current.locate(lastPoint.current.x, y);
+        if (location.fold) cb.current.expand(location.fold);
+        dispatchRef.current({ type: 'move', id: record.id, x: lastPoint.current.x, y: lastPoint.current.y + 3, at: time, location, step: cb.current.step() });
+      }
+      frame.current = requestAnimationFrame(tick);
+    };
+    frame.current = requestAnimationFrame(tick);
+  }
+
+  function runEffects(effects: PointerEffect[]): void {
+    for (const effect of effects) {
+      const { record } = effect as { record?: DragRecord };
+      switch (effect.kind) {
+        case 'arm': {
+          flightCounter.current += 1;
+          swipe.current = null;
+          const area = cb.current.viewport();
+          if (area) {
+            area.dataset.dragging = 'true';
+            area.style.touchAction = 'none';
+            try {
+              area.setPointerCapture(effect.record.id);
+            } catch {
+              // The pointer may already be gone.
+            }
+          }
+          if (typeof navigator.vibrate === 'function' && effect.record.kind === 'touch') navigator.vibrate(25);
+          startAutoScroll();
+          break;
+        }
+        case 'preview':
+          if (record!.block && press.current) {
+            setFlight({ id: flightCounter.current, taskId: record!.block.taskId, origin: record!.origin, current: record!.current, bounds: press.current.rect, press: press.current.rect, offset: { dx: record!.point.x - record!.initial.x, dy: record!.point.y - record!.initial.y }, phase: 'drag' });
+          } else if (!record!.block) {
+            setCreation({ range: record!.current, point: record!.point });
+          }
+          break;
+        case 'end': {
+          stopTimers();
+          const area = cb.current.viewport();
+          if (area) {
+            delete area.dataset.dragging;
+            area.style.touchAction = '';
+          }
+          if (effect.record.block) {
+            if (!effect.record.active || !effect.changed) {
+              setFlight(null);
+            } else {
+              const scrolled = (area?.scrollTop ?? 0) - (press.current?.scrollTop ?? 0);
+              const start = press.current ? { ...press.current.rect, top: press.current.rect.top - scrolled } : { left: 0, top: 0, width: 0, height: 0 };
+              const bounds = effect.cancelled ? start : (cb.current.slotBounds(effect.record.current) ?? start);
+              const id = flightCounter.current;
+              landing.current = true;
+              if (area) area.dataset.landing = 'true';
+              setFlight({ id, taskId: effect.record.block.taskId, origin: effect.record.origin, current: effect.cancelled ? effect.record.origin : effect.record.current, bounds, press: press.current?.rect ?? bounds, offset: { dx: effect.record.point.x - effect.record.initial.x, dy: effect.record.point.y - effect.record.initial.y }, phase: effect.cancelled ? 'cancel' : 'drop' });
+              window.setTimeout(() => finishFlight(id), FLIGHT_MS);
+            }
+          } else {
+            setCreation(null);
+          }
+          break;
+        }
+        case 'create':
+          cb.current.onCreate(effect.range);
+          break;
+        case 'move':
+          cb.current.onMove(effect.record.block!.taskId, effect.range, effect.record.origin, effect.record.block!);
+          break;
+        case 'open':
+          cb.current.onOpenTask(effect.taskId);
+          break;
+      }
+    }
+  }
+
+  function dispatch(event: PointerEvent): void {
+    const out = reducePointer(state.current, event);
+    state.current = out.state;
+    runEffects(out.effects);
+  }
+  const dispatchRef = useRef(dispatch);
+  useEffect(() => {
+    dispatchRef.current = dispatch;
+  });
+
+  const cancelAll = useCallback((): void => {
+    dispatchRef.current({ type: 'cancel' });
+    stopTimers();
+    swipe.current = null;
+  }, []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent): void => {
+      if (event.key === 'Escape' && state.current.record) cancelAll();
+    };
+    const onBlur = (): void => {
+      if (swipe.current?.locked) cb.current.onSwipeRelease?.(false);
+      cancelAll();
+    };
+    const onTouchMove = (event: TouchEvent): void => {
+      const area = cb.current.viewport();
+      if (!event.cancelable || !area || !(event.target instanceof Node) || !area.contains(event.target)) return;
+      if (pinch.current || state.current.record?.active) event.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('blur', onBlur);
+    window.addEventListener('touchmove', onTouchMove, { passive: false });
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('blur', onBlur);
+      window.removeEventListener('touchmove', onTouchMove);
+      stopTimers();
+    };
+  }, [cancelAll]);
+
+  const onPointerDown = (event: ReactPointerEvent<HTMLElement>): void => {
+    if (event.button !== 0) return;
+    const kind = kindOf(event);
+    if (kind === 'touch') {
+      touches.current.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (touches.current.size > 1) {
+        const points = [...touches.current.values()];
+        if (points.length === 2) {
+          const [a, b] = points as [{ x: number; y: number }, { x: number; y: number }];
+          const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+          pinch.current = { span: Math.max(12, Math.hypot(a.x - b.x, a.y - b.y)), height: cb.current.zoomHeight(), minute: cb.current.locate(mid.x, mid.y).minute };
+        }
+        cancelAll();
+        return;
+      }
+    }
+    if (landing.current || state.current.record || pinch.current) return;
+    const target = event.target as HTMLElement;
+    const blockEl = target.closest<HTMLElement>('[data-task-id]');
+    if (kind === 'touch') swipe.current = { id: event.pointerId, x: event.clientX, y: event.clientY, locked: false };
+    if (target.closest('[data-fold-control], [data-complete-toggle], [data-dense-overflow], [data-abandoned-block]')) return;
+    const location = cb.current.locate(event.clientX, event.clientY);
+    if (location.column < 0 || location.folded) return;
+    const taskId = blockEl?.dataset.taskId;
+    const block = taskId ? cb.current.pressedBlock(location.column, taskId) : null;
+    const resize = Boolean(target.closest('[data-resize="end"]'));
+    const area = cb.current.viewport();
+    const rect = (blockEl ?? target).getBoundingClientRect();
+    press.current = { rect: { left: rect.left, top: rect.top, width: rect.width, height: rect.height }, scrollTop: area?.scrollTop ?? 0 };
+    lastPoint.current = { x: event.clientX, y: event.clientY };
+    const id = event.pointerId;
+    dispatch({ type: 'press', id, kind, x: event.clientX, y: event.clientY, at: event.timeStamp, location, block, resize, step: cb.current.step() });
+    if (!state.current.record) return;
+    hold.current = window.setTimeout(() => {
+      hold.current = null;
+      dispatchRef.current({ type: 'hold', id, at: performance.now() });
+    }, HOLD_MS[kind]);
+  };
+
+  const onPointerMove = (event: ReactPointerEvent<HTMLElement>): void => {
+    if (touches.current.has(event.pointerId)) {
+      touches.current.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (pinch.current) {
+        const points = [...touches.current.values()];
+        if (points.length !== 2) {
+          pinch.current = null;
+          return;
+        }
+        const [a, b] = points as [{ x: number; y: number }, { x: number; y: number }];
+        cb.current.onPinch((a.y + b.y) / 2, Math.max(12, Math.hypot(a.x - b.x, a.y - b.y)) / pinch.current.span, pinch.current.height, pinch.current.minute);
+        return;
+      }
+    }
+    const sw = swipe.current;
+    if (sw && sw.id === event.pointerId) {
+      const dx = event.clientX - sw.x;
+      if (!sw.locked && swipeLocks(dx, event.clientY - sw.y)) {
+        sw.locked = true;
+        if (state.current.record && !state.current.record.active) dispatch({ type: 'cancel' });
+        stopTimers();
+      }
+      if (sw.locked) {
+        cb.current.onSwipeMove?.(dx);
+        return;
+      }
+    }
+    const record = state.current.record;
+    if (!record || record.id !== event.pointerId) return;
+    lastPoint.current = { x: event.clientX, y: event.clientY };
+    const location = cb.current.locate(event.clientX, event.clientY);
+    if (record.active && location.fold) cb.current.expand(location.fold);
+    dispatch({ type: 'move', id: event.pointerId, x: event.clientX, y: event.clientY, at: event.timeStamp, location, step: cb.current.step() });
+    const now = state.current.record;
+    if (now?.active && now.block) cb.current.onFlightPoint?.(event.clientX - now.initial.x, event.clientY - now.initial.y);
+    if (!state.current.record) stopTimers();
+  };
+
+  const release = (event: ReactPointerEvent<HTMLElement>, cancel: boolean): void => {
+    if (touches.current.delete(event.pointerId) && pinch.current) {
+      if (touches.current.size < 2) pinch.current = null;
+      return;
+    }
+    const sw = swipe.current;
+    if (sw && sw.id === event.pointerId) {
+      swipe.current = null;
+      const dx = event.clientX - sw.x;
+      const turn = cancel ? 0 : swipeTurn(dx, event.clientY - sw.y);
+      if (sw.locked || turn !== 0) cb.current.onSwipeRelease?.(turn !== 0);
+      if (turn !== 0) {
+        cancelAll();
+        cb.current.onPage(turn);
+        return;
+      }
+      if (sw.locked) {
+        cancelAll();
+        return;
+      }
+    }
+    const record = state.current.record;
+    if (!record || record.id !== event.pointerId) return;
+    const location = cb.current.locate(event.clientX, event.clientY);
+    dispatch({ type: 'release', id: event.pointerId, x: event.clientX, y: event.clientY, at: event.timeStamp, location, step: cb.current.step(), cancel });
+    stopTimers();
+  };
+
+  const handlers = {
+    onPointerDown,
+    onPointerMove,
+    onPointerUp: (event: ReactPointerEvent<HTMLElement>) => release(event, false),
+    onPointerCancel: (event: ReactPointerEvent<HTMLElement>) => release(event, true),
+    onLostPointerCapture: (event: ReactPointerEvent<HTMLElement>) => {
+      if (state.current.record?.active && state.current.record.id === event.pointerId) release(event, true);
+    },
+    onPointerLeave: (event: ReactPointerEvent<HTMLElement>) => {
+      const record = state.current.record;
+      if (record && !record.active && record.kind === 'mouse' && record.id === event.pointerId) {
+        dispatch({ type: 'cancel' });
+        stopTimers();
+      }
+    },
+  };
+
+  const handleTaskClick = useCallback((taskId: string) => dispatchRef.current({ type: 'click', taskId, at: performance.now() }), []);
+
+  return { flight, creation, finishFlight, handleTaskClick, handlers };
+}
