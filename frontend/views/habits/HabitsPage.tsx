@@ -251,7 +251,7 @@ export function HabitDetail(props: {
           </button>
         )}
       </div>
-      <div className="grid grid-cols-2 gap-2 xl:grid-cols-4">
+      <div className="grid grid-cols-2 gap-2">
         {figures.map(([label, value]) => (
           <div key={label} className="rounded-(--radius-card) bg-(--surface-hover) p-3">
             <p className="text-xs text-(--text-secondary)">{label}</p>
