@@ -70,7 +70,9 @@ def test_a_pomodoro_linked_to_a_task_ends_at_its_planned_instant_with_the_window
         click(session, find(session, "//nav" + by_label("Tasks")))
         pill = find(session, "//*[@data-testid='focus-return-pill']", what="the return pill on the tasks page")
         label = session.call("GET", f"/element/{pill}/text")
-        assert label.strip()[:2] == "00", label
+        # The remaining time of the one-minute pomodoro, rounded up: 01:00 right after the start.
+        minutes, seconds = map(int, label.strip().split(":"))
+        assert 0 < minutes * 60 + seconds <= 60, label
         find(session, "//nav//*[@data-testid='focus-running']", what="the rail's focus dot")
 
         main = wait_for(lambda: window_titled(build, session, "Tovimar"), what="the main window")
