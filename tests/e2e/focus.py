@@ -101,9 +101,11 @@ def test_a_habit_checked_in_today_shows_its_streak_on_the_server_and_the_page(bu
         habit_id = wait_for(lambda: next((k for k, v in server_entities(server, token, "habit").items()
                                           if v.get("name") == "Read a chapter"), None), what="the habit on the server")
         buttons = [next(iter(item.values())) for item in session.call("POST", "/elements", {"using": "xpath", "value": checks})]
+        # A run that crosses midnight may check in on either side of it.
+        before = datetime.date.today().isoformat()
         click(session, buttons[-1])
-        today = datetime.date.today().isoformat()
-        wait_for(lambda: any(c.get("habit_id") == habit_id and c.get("checkin_date") == today and c.get("count", 0) > 0
+        days = {before, datetime.date.today().isoformat()}
+        wait_for(lambda: any(c.get("habit_id") == habit_id and c.get("checkin_date") in days and c.get("count", 0) > 0
                              for c in server_entities(server, token, "habit_checkin").values()), what="today's check-in on the server")
         find(session, "//*[contains(., '1-day streak')]", what="the streak on the card")
         find(session, "//*[@data-ring-state='done']", what="today's ring done")
