@@ -87,6 +87,75 @@ def test_a_pomodoro_linked_to_a_task_ends_at_its_planned_instant_with_the_window
         program.close()
 
 
+def test_a_habit_checked_in_today_shows_its_streak_on_the_server_and_the_page(build, root, server):
+    program, session, token, user_id = signed_in(build, root, server, "e2e-habit")
+    try:
+        click(session, find(session, "//nav" + by_label("Habits"), what="the rail's habits entry"))
+        click(session, find(session, by_label("New habit"), what="the new-habit button"))
+        type_text(session, find(session, by_label("Habit name"), what="the name field"), "Read a chapter")
+        click(session, find(session, "//button[normalize-space(.)='Create habit']"))
+        checks = "//button[starts-with(@aria-label, 'Check in for Read a chapter on')]"
+        find(session, checks, what="the habit's check buttons")
+        habit_id = wait_for(lambda: next((k for k, v in server_entities(server, token, "habit").items()
+                                          if v.get("name") == "Read a chapter"), None), what="the habit on the server")
+        buttons = [next(iter(item.values())) for item in session.call("POST", "/elements", {"using": "xpath", "value": checks})]
+        click(session, buttons[-1])
+        today = datetime.date.today().isoformat()
+        wait_for(lambda: any(c.get("habit_id") == habit_id and c.get("checkin_date") == today and c.get("count", 0) > 0
+                             for c in server_entities(server, token, "habit_checkin").values()), what="today's check-in on the server")
+        find(session, "//*[contains(., '1-day streak')]", what="the streak on the card")
+        find(session, "//*[@data-ring-state='done']", what="today's ring done")
+        shot(session, "habits-en.png")
+    finally:
+        program.close()
+
+
+def open_stats(session):
+    # The statistics page is not pinned to the rail by default; its address is.
+    session.execute("window.location.hash = '#/stats'")
+
+
+def canvas_order(session):
+    return session.execute("return [...document.querySelectorAll('[data-widget-id]')].map((e) => e.dataset.widgetId)")
+
+
+def test_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_a_restart(build, root, server):
+    program, session, token, user_id = signed_in(build, root, server, "e2e-stats")
+    try:
+        open_stats(session)
+        find(session, "//*[@data-widget-id='heat-habits']", what="the default canvas")
+        click(session, find(session, "//button[normalize-space(.)='Add chart']"))
+        click(session, find(session, "//*[@role='menuitem'][normalize-space(.)='Key figure']"))
+        click(session, find(session, "//*[@role='dialog']//button[normalize-space(.)='Save']", what="the editor's save"))
+        wait_for(lambda: len(canvas_order(session)) == 7, what="the new tile")
+        added = canvas_order(session)[-1]
+        assert added.startswith("w-"), added
+        click(session, find(session, "//button[normalize-space(.)='Edit']"))
+        click(session, find(session, f"//*[@data-widget-id='{added}']" + by_label("Move up")))
+        click(session, find(session, "//*[@data-widget-id='kpi-focus']" + by_label("Delete chart")))
+        expected = ["kpi-tasks", "kpi-habits", "bar-focus", "donut-tasks", added, "heat-habits"]
+        wait_for(lambda: canvas_order(session) == expected, what="the rearranged canvas")
+        shot(session, "stats-en.png")
+
+        def saved():
+            # The canvas is the list of tiles somewhere in the preference record.
+            def tiles(value):
+                if isinstance(value, list) and value and all(isinstance(w, dict) and "metric" in w for w in value):
+                    return [w["id"] for w in value]
+                children = value.values() if isinstance(value, dict) else value if isinstance(value, list) else []
+                return next((found for found in map(tiles, children) if found), None)
+            return tiles(list(server_entities(server, token, "user_preference").values()))
+        wait_for(lambda: saved() == expected, what="the layout in the account")
+        program.close()
+
+        session = program.start()
+        wait_tasks_page(session)
+        open_stats(session)
+        wait_for(lambda: canvas_order(session) == expected, what="the layout after the restart")
+    finally:
+        program.close()
+
+
 TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
 
 

@@ -158,7 +158,7 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
                 onChooseMinutes(minutes);
                 setEditing(false);
               }}
-              className="rounded-full border border-(--border-hairline) px-3 py-1 text-sm aria-pressed:border-(--accent) aria-pressed:bg-(--accent) aria-pressed:text-(--on-accent)"
+              className="rounded-full border border-(--border-hairline) px-3 py-1 text-sm whitespace-nowrap aria-pressed:border-(--accent) aria-pressed:bg-(--accent) aria-pressed:text-(--on-accent)"
             >
               {t('views.focus.minuteCount', { count: minutes })}
             </button>

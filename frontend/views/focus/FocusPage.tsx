@@ -470,7 +470,7 @@ function Overview({ sessions, today, titleOf, onOpen }: { sessions: FocusSession
         {tiles.map(([label, value]) => (
           <div key={label} className="rounded-(--radius-card) bg-(--surface) p-4 shadow-[var(--card-shadow)]">
             <p className="text-xs text-(--text-secondary)">{t(label)}</p>
-            <p className="mt-1 text-2xl font-semibold">{value}</p>
+            <p className="mt-1 text-xl font-semibold whitespace-nowrap">{value}</p>
           </div>
         ))}
       </div>

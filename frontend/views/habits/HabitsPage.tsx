@@ -106,11 +106,13 @@ export function HabitList(props: {
     <div className="flex flex-col gap-4">
       <div className="flex items-center justify-between">
         <div className="relative">
-          <button type="button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)} className="flex items-center gap-1 text-xl font-semibold">
+          <h1 aria-label={t('views.nav.habits')}>
+            <button type="button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)} className="flex items-center gap-1 text-xl font-semibold">
             {t('views.nav.habits')}
             <ChevronDown size={16} aria-hidden="true" />
             <span className="text-sm font-normal text-(--text-secondary)">{t(props.tab === 'active' ? 'views.habits.active' : 'views.habits.archived')}</span>
           </button>
+          </h1>
           {menuOpen ? (
             <div role="menu" className="absolute z-30 mt-1 w-40 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]">
               {(['active', 'archived'] as const).map((tab) => (
@@ -249,7 +251,7 @@ export function HabitDetail(props: {
           </button>
         )}
       </div>
-      <div className="grid grid-cols-2 gap-2 xl:grid-cols-4">
+      <div className="grid grid-cols-2 gap-2">
         {figures.map(([label, value]) => (
           <div key={label} className="rounded-(--radius-card) bg-(--surface-hover) p-3">
             <p className="text-xs text-(--text-secondary)">{label}</p>
