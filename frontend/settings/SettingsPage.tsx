@@ -24,6 +24,7 @@ import { loadProfile, useEntityRecords } from '../domain/taskData';
 import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';
+import { LocalSection, RemindersSection } from './DeviceSections';
 import { SettingsNotice } from './settingsControls';
 import {
   groupSections,
@@ -132,6 +133,10 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <AppearanceSection notify={props.notify} />;
     case 'navigation':
       return <NavigationSection notify={props.notify} />;
+    case 'reminders':
+      return <RemindersSection notify={props.notify} />;
+    case 'local':
+      return <LocalSection notify={props.notify} />;
     default:
       return null;
   }
