@@ -32,10 +32,12 @@ from webdriver import wait_for  # noqa: E402
 WEEK_BLOCKS, MONTH_TASKS = 300, 1000
 ROUNDS = 12
 
+# The page forbids evaluating strings, so each measurement's script is built here around the action
+# and the readiness check.
 MEASURE = """
-const [action, ready, done] = arguments;
-const act = new Function(action);
-const check = new Function(ready);
+const done = arguments[0];
+const act = () => { %s };
+const check = () => { %s };
 const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const start = performance.now();
 act();
@@ -118,7 +120,7 @@ def figures(values):
 
 
 def measure(session, action, ready):
-    got = session.execute_async(MEASURE, action, ready)
+    got = session.execute_async(MEASURE % (action, ready))
     if "error" in got:
         raise RuntimeError(f"{action!r}: {got['error']}")
     return got["ms"]
@@ -180,7 +182,7 @@ def main():
         pages = []
         for i in range(ROUNDS):
             label = "Next" if i % 2 == 0 else "Previous"
-            action = f"document.querySelector('[aria-label={label!r}]').click();"
+            action = f"document.querySelector('[aria-label=\"{label}\"]').click();"
             before = session.execute("return document.querySelector('[data-column]').dataset.column")
             ready = f"const c = document.querySelector('[data-column]'); return !!c && c.dataset.column !== {before!r};"
             pages.append(measure(session, action, ready))

@@ -18,6 +18,9 @@ from data_sync import DevServer, Program  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# A change reaches the server through the outbox on the sync engine's schedule; on a loaded
+# machine that takes longer than a page-side wait.
+SERVER_WAIT = 90.0
 
 
 class Frame:
@@ -191,37 +194,37 @@ def test_lists_and_tags_are_managed_from_the_sidebar_and_reach_the_server(build,
             frame.click("[role=dialog] button[type=submit]", "Save")
             wait_for(lambda: name in (frame.sidebar_names("My lists") or []), what=f"{name} in the sidebar")
         wait_for(lambda: all(by_name(server_records(server, token, "project"), n) for n in ("Errands", "Reading", "Work")),
-                 what="the three lists on the server")
+                 timeout=SERVER_WAIT, what="the three lists on the server")
 
         # Rename through the item's menu.
         frame.context_menu("My lists", "Reading")
         frame.click("[role=menu] [role=menuitem]", "Edit list")
         frame.type("[role=dialog] input[aria-label='List name']", "Books")
         frame.click("[role=dialog] button[type=submit]", "Save")
-        wait_for(lambda: by_name(server_records(server, token, "project"), "Books"), what="the renamed list on the server")
+        wait_for(lambda: by_name(server_records(server, token, "project"), "Books"), timeout=SERVER_WAIT, what="the renamed list on the server")
         assert by_name(server_records(server, token, "project"), "Reading") is None
 
         # Delete after the confirmation.
         frame.context_menu("My lists", "Errands")
         frame.click("[role=menu] [role=menuitem]", "Delete list")
         frame.click("[role=dialog] button", "Delete")
-        wait_for(lambda: by_name(server_records(server, token, "project"), "Errands") is None, what="the list gone from the server")
+        wait_for(lambda: by_name(server_records(server, token, "project"), "Errands") is None, timeout=SERVER_WAIT, what="the list gone from the server")
         wait_for(lambda: frame.sidebar_names("My lists") == ["Books", "Work"], what="the sidebar without the list")
 
         # Tags: create, rename, delete.
         frame.click("button", "Add tag")
         frame.type("[role=dialog] input[data-sheet-autofocus]", "#home")
         frame.click("[role=dialog] button[type=submit]", "Save")
-        wait_for(lambda: by_name(server_records(server, token, "tag"), "home"), what="the tag on the server")
+        wait_for(lambda: by_name(server_records(server, token, "tag"), "home"), timeout=SERVER_WAIT, what="the tag on the server")
         frame.context_menu("Tags", "home")
         frame.click("[role=menu] [role=menuitem]", "Edit tag")
         frame.type("[role=dialog] input[data-sheet-autofocus]", "family")
         frame.click("[role=dialog] button[type=submit]", "Save")
-        wait_for(lambda: by_name(server_records(server, token, "tag"), "family"), what="the renamed tag on the server")
+        wait_for(lambda: by_name(server_records(server, token, "tag"), "family"), timeout=SERVER_WAIT, what="the renamed tag on the server")
         frame.context_menu("Tags", "family")
         frame.click("[role=menu] [role=menuitem]", "Delete tag")
         frame.click("[role=dialog] button", "Delete")
-        wait_for(lambda: not server_records(server, token, "tag"), what="the tag gone from the server")
+        wait_for(lambda: not server_records(server, token, "tag"), timeout=SERVER_WAIT, what="the tag gone from the server")
 
         # Drag "Work" above "Books": the order reaches the server and is there after a restart.
         frame.drag("My lists", "Work", "Books")
@@ -230,7 +233,7 @@ def test_lists_and_tags_are_managed_from_the_sidebar_and_reach_the_server(build,
         def server_order():
             lists = server_records(server, token, "project")
             return [r["name"] for r in sorted(lists.values(), key=lambda r: r.get("sort_order", 0))]
-        wait_for(lambda: server_order() == ["Work", "Books"], what="the new order on the server")
+        wait_for(lambda: server_order() == ["Work", "Books"], timeout=SERVER_WAIT, what="the new order on the server")
         frame.program.close()
         frame.program.start()
         frame = Frame(frame.program)

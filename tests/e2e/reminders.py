@@ -18,7 +18,8 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from data_sync import DevServer, Program  # noqa: E402
+from data_sync import database_name  # noqa: E402
+from fixture import DevServer, Program  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -212,7 +213,6 @@ def test_the_toast_style_shows_a_native_notification_whose_actions_reach_the_mai
         program, _, user_id = signed_in(build, root, server, "e2e-toast")
         session = program.session
         # The reminder style as the settings page stores it in the local database.
-        from data_sync import database_name
         now = iso_in(0)
         assert session.execute_async(PUT_PREFERENCES, database_name(user_id), {
             "id": user_id, "userId": user_id, "version": 0, "createdAt": now, "updatedAt": now, "deletedAt": None,

@@ -17,6 +17,7 @@ import type { TimeGrid } from './useTimeGrid';
 import { newWheelPagerState, readWheelDirection, wheelPage } from './wheelPager';
 
 const ACCENT = '#5A4FD8';
+const NO_BLOCKS: readonly CalendarBlock[] = Object.freeze([]);
 
 export interface HourGridProps {
   grid: TimeGrid;
@@ -126,6 +127,8 @@ export function HourGrid(props: HourGridProps) {
     return () => area.removeEventListener('wheel', onWheel);
   }, [scrollRef]);
 
+  // Stable per-column lists, so a drag that only changes the preview leaves the columns alone.
+  const abandonedTimed = useMemo(() => days.map((day) => (props.abandonedByDay.get(day.dayIndex) ?? NO_BLOCKS).filter((block) => !block.allDay)), [days, props.abandonedByDay]);
   const template = `${isMobile ? 28 : 54}px repeat(${days.length}, minmax(0, 1fr))`;
   const dense = isMobile ? days.length >= 4 : days.length >= 9;
   const draggingId = pointer.flight && pointer.flight.phase === 'drag' ? pointer.flight.taskId : null;
@@ -197,8 +200,8 @@ export function HourGrid(props: HourGridProps) {
               <DayColumn
                 key={day.dayIndex}
                 day={day}
-                blocks={grid.tasks[column] ?? []}
-                abandoned={(props.abandonedByDay.get(day.dayIndex) ?? []).filter((block) => !block.allDay)}
+                blocks={grid.tasks[column] ?? NO_BLOCKS}
+                abandoned={abandonedTimed[column] ?? NO_BLOCKS}
                 hours={grid.hours}
                 hourHeight={grid.hourHeight}
                 yFor={grid.yFor}

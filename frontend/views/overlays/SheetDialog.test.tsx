@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useRef, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
@@ -59,7 +59,7 @@ describe('SheetDialog', () => {
     await user.tab({ shift: true });
     expect(document.activeElement).toBe(screen.getByText('last'));
     await user.keyboard('{Escape}');
-    expect(screen.queryByRole('dialog', { name: 'Editor' })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Editor' })).toBeNull());
     expect(document.activeElement).toBe(screen.getByText('open'));
   });
 
@@ -70,7 +70,7 @@ describe('SheetDialog', () => {
     await user.click(screen.getByText('open'));
     expect(screen.getByRole('dialog', { name: 'picker' })).toBeTruthy();
     await user.keyboard('{Escape}');
-    expect(screen.queryByRole('dialog', { name: 'picker' })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'picker' })).toBeNull());
     expect(onDismiss).not.toHaveBeenCalled();
     await user.keyboard('{Escape}');
     expect(onDismiss).toHaveBeenCalledTimes(1);
@@ -86,7 +86,7 @@ describe('SheetDialog', () => {
     expect(screen.getByRole('dialog', { name: 'Editor' })).toBeTruthy();
     await user.keyboard('{Escape}');
     expect(onDismiss).toHaveBeenCalledTimes(2);
-    expect(screen.queryByRole('dialog', { name: 'Editor' })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Editor' })).toBeNull());
   });
 
   it('runs one dismissal at a time', async () => {

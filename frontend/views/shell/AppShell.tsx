@@ -10,14 +10,16 @@ import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';
 import { localDateKey } from '../../domain/dayKeys';
-import { activeFocusSession } from '../../domain/focusRules';
+import { completedFocusRecords } from '../../domain/focusRules';
 import { listSubtree, tagKey } from '../../domain/taskRules';
 import {
+  deleteEntity,
   flushPendingPreferences,
   loadProfile,
   reloadPreferences,
   saveProfile,
   savePreferences,
+  upsertEntity,
   useCurrentUserId,
   useEntityRecords,
   usePreferences,
@@ -30,6 +32,8 @@ import { useResolvedTheme } from '../../theme/appearanceStore';
 import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { NavigationDrawer } from '../overlays/NavigationDrawer';
+import { FocusReturnPill } from '../focus/FocusReturnPill';
+import { useFocusController } from '../focus/useFocusController';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
 import { MorePage, TabBar } from './MobileNav';
@@ -45,6 +49,7 @@ import { useSyncStatusLabel } from './useSyncStatusLabel';
 import { useViewportMode } from './useViewportMode';
 
 const NOW_TICK_MS = 30_000;
+const focusWrites = { upsertEntity, deleteEntity };
 
 function useNow(): Date {
   const [now, setNow] = useState(() => new Date());
@@ -147,6 +152,7 @@ export function AppShell() {
   const nav = useNavigationPrefsOf(prefs);
   const workspace = useWorkspace(now);
   const focusSessions = useEntityRecords('focusSession');
+  const focus = useFocusController({ sessions: focusSessions, userId, writes: focusWrites });
   const { setNotice, report } = workspace;
   const profile = useEntityRecords('userProfile')[0];
   const announcements = useAnnouncements();
@@ -288,6 +294,7 @@ export function AppShell() {
     onSetArchived: reported(workspace.setHabitArchived),
     onDeleteHabit: reported(workspace.removeHabit),
     defaultPomodoroMinutes: prefs.defaultPomodoroMin,
+    focusLogs: route === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : [],
     savedCanvas: prefs.statsCanvas,
     onSaveCanvas: (canvas: unknown) => savePreferences({ statsCanvas: canvas }).catch(report),
     activeList: route === 'filters' || smartFilter ? 'filter' : activeListId,
@@ -308,6 +315,7 @@ export function AppShell() {
     onCreateTask: openQuickAdd,
     focusTaskId,
     initialTaskId: focusTaskId,
+    controller: focus,
     onStartFocusWithTask: (id: string) => {
       setFocusTaskId(id);
       navigateTo('focus');
@@ -322,7 +330,7 @@ export function AppShell() {
       backToPrevious: mobileNav?.page === 'settings' ? () => window.history.back() : undefined,
     },
   };
-  const focusRunning = activeFocusSession(focusSessions, userId)?.status === 'running';
+  const focusRunning = focus.active?.status === 'running';
   const moreOpen = isMobile && mobileNav?.page === 'more';
   const pinned = pinnedNavItems(nav);
 
@@ -481,7 +489,7 @@ export function AppShell() {
           </button>
         </div>
       ) : null}
-      {/* The focus controller and its return pill mount here with the focus page. */}
+      {focus.active && (route !== 'focus' || moreOpen) ? <FocusReturnPill key={focus.active.id} session={focus.active} onReturn={() => navigateTo('focus')} /> : null}
       <OptionalSlot name="VersionHint" />
     </div>
   );

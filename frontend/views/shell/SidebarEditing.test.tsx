@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -90,7 +90,7 @@ describe('lists and tags in the sidebar', () => {
     await user.click(save);
     expect(workspace.upsertProject).toHaveBeenCalledWith('Garden', '#5A4FD8');
     expect(onCreated).toHaveBeenCalledWith('new-list');
-    expect(screen.queryByRole('dialog', { name: 'New list' })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'New list' })).toBeNull());
   });
 
   it('shows the action’s message when saving fails and stays open', async () => {

@@ -15,7 +15,11 @@ PATH = "/org/freedesktop/Notifications"
 
 
 def mock():
-    return dbus.Interface(dbus.SessionBus().get_object(NAME, PATH), "org.freedesktop.DBus.Mock")
+    bus = dbus.SessionBus()
+    # Asking before the mock owns the name would make the bus start another notification daemon.
+    if not bus.name_has_owner(NAME):
+        raise SystemExit(1)
+    return dbus.Interface(bus.get_object(NAME, PATH), "org.freedesktop.DBus.Mock")
 
 
 def plain(value):
