@@ -23,6 +23,8 @@ import { clientVersion } from '../desktop/appRelease';
 import { loadProfile, useEntityRecords } from '../domain/taskData';
 import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
+import { AppearanceSection, NavigationSection } from './PreferenceSections';
+import { LocalSection, RemindersSection } from './DeviceSections';
 import { SettingsNotice } from './settingsControls';
 import {
   groupSections,
@@ -127,6 +129,14 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <SessionsSection data={props.data} notify={props.notify} />;
     case 'tokens':
       return <TokensSection data={props.data} notify={props.notify} />;
+    case 'appearance':
+      return <AppearanceSection notify={props.notify} />;
+    case 'navigation':
+      return <NavigationSection notify={props.notify} />;
+    case 'reminders':
+      return <RemindersSection notify={props.notify} />;
+    case 'local':
+      return <LocalSection notify={props.notify} />;
     default:
       return null;
   }

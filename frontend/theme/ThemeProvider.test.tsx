@@ -96,6 +96,24 @@ describe('ThemeProvider', () => {
     }
   });
 
+  it('takes the colour transition inside the shell even where view transitions exist', () => {
+    fakeMedia();
+    const start = vi.fn();
+    Object.defineProperty(document, 'startViewTransition', { value: start, configurable: true });
+    (globalThis as { __TOVIMAR_IPC__?: unknown }).__TOVIMAR_IPC__ = { invoke: () => Promise.resolve(null) };
+    try {
+      const changes: string[] = [];
+      runThemeTransition(() => changes.push('dark'), true);
+      expect(start).not.toHaveBeenCalled();
+      expect(changes).toEqual(['dark']);
+      expect(root().classList.contains('theme-color-transition')).toBe(true);
+      expect(root().classList.contains('theme-view-transition')).toBe(false);
+    } finally {
+      delete (globalThis as { __TOVIMAR_IPC__?: unknown }).__TOVIMAR_IPC__;
+      delete (document as { startViewTransition?: unknown }).startViewTransition;
+    }
+  });
+
   it('reloads the appearance another window stored', async () => {
     fakeMedia();
     render(<ThemeProvider />);

@@ -1,5 +1,6 @@
 // Runs a theme change at once or with a short cross-fade; only the newest change of a burst
 // is applied.
+import { shellIpc } from '../desktop/shellIpc';
 
 const VIEW_CLASS = 'theme-view-transition';
 const COLOR_CLASS = 'theme-color-transition';
@@ -11,6 +12,13 @@ interface ViewTransitionLike {
 }
 
 type StartViewTransition = (update: () => void) => ViewTransitionLike;
+
+// WebKitGTK's view transitions leave the main window's view blank for good when the shell draws
+// it without GL compositing (which it does for opaque windows), so the shell's pages take the
+// colour transition; a plain browser keeps the view transition.
+function viewTransitionsAllowed(): boolean {
+  return shellIpc() === null;
+}
 
 let sequence = 0;
 let running: ViewTransitionLike | null = null;
@@ -46,7 +54,7 @@ export function runThemeTransition(change: () => void, animate: boolean): void {
     return;
   }
   const start = (document as Document & { startViewTransition?: StartViewTransition }).startViewTransition;
-  if (typeof start === 'function') {
+  if (typeof start === 'function' && viewTransitionsAllowed()) {
     root.classList.remove(COLOR_CLASS);
     root.classList.add(VIEW_CLASS);
     try {

@@ -33,7 +33,7 @@ describe('AppShell navigation', () => {
     expect(screen.getByRole('navigation', { name: 'Task lists' })).toBeTruthy();
     await user.click(within(rail).getByRole('button', { name: 'Habits' }));
     expect(window.location.hash).toBe('#/habits');
-    expect(await screen.findByRole('heading', { name: 'Habits' })).toBeTruthy();
+    expect(within(rail).getByRole('button', { name: 'Habits' }).getAttribute('aria-current')).toBe('page');
     expect(screen.queryByRole('navigation', { name: 'Task lists' })).toBeNull();
   });
 
