@@ -160,8 +160,10 @@ def test_events_reach_the_widget_page(session, env):
     session.switch_to_page("desktop.html")
     expect(session, "notify_desktop_widget", {"focusStatus": "paused \"quoted\" </script>"}, "null")
     session.switch_to_page("widget.html")
-    wait_for(lambda: session.execute("return window.__got.length") == 1, what="the widget-update event")
-    assert session.execute("return window.__got[0]") == 'paused "quoted" </script>'
+    # The main window's page reports its own focus status to the widget too, so other updates may
+    # arrive beside this one.
+    sent = 'paused "quoted" </script>'
+    wait_for(lambda: sent in session.execute("return window.__got"), what="the widget-update event")
     # A page holds a bounded number of listeners: past the bound it is refused, and says so.
     got = session.execute_async(
         "const done = arguments[0]; const ipc = window.__TOVIMAR_IPC__;"
