@@ -8,15 +8,12 @@ HTTP scope and the development build's content security policy admit."""
 
 import json
 import os
-import shutil
 import sys
-import tempfile
-import traceback
 import urllib.parse
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import DEV_BASE, DevServer, Program  # noqa: E402
+from fixture import DEV_BASE, DevServer, Program, run_suite  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 
@@ -151,32 +148,5 @@ def test_a_change_queued_while_the_server_refuses_survives_a_restart(build, root
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    failures = []
-    for test in TESTS:
-        root = tempfile.mkdtemp(prefix="tovimar-data-e2e-")
-        server = None
-        try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-            if server:
-                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-30:]), flush=True)
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"data end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("data", globals()))

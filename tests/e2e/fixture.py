@@ -5,11 +5,13 @@ WebKitWebDriver."""
 import fcntl
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import urllib.error
 import urllib.request
 
@@ -198,3 +200,41 @@ class Program:
             self.session = None
 
 
+def run_suite(label, namespace):
+    """Runs every test_* function of a suite module, each with a fresh folder and its own
+    development server: `python3 <suite>.py [build] [name filter]`. -> exit code."""
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    only = sys.argv[2] if len(sys.argv) > 2 else ""
+    tests = [value for name, value in sorted(namespace.items()) if name.startswith("test_") and only in name]
+    failures = []
+    for test in tests:
+        root = tempfile.mkdtemp(prefix=f"tovimar-{label}-e2e-")
+        server = None
+        try:
+            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
+            test(build, root, server)
+            print(f"PASS  {test.__name__}", flush=True)
+        except Exception:
+            failures.append(test.__name__)
+            print(f"FAIL  {test.__name__}", flush=True)
+            traceback.print_exc()
+            if server:
+                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-30:]), flush=True)
+            print_page_errors(root)
+        finally:
+            if server:
+                server.close()
+            shutil.rmtree(root, ignore_errors=True)
+    print(f"{label} end-to-end: {len(tests) - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+def print_page_errors(root):
+    """The pages' console errors from the driver logs below root, the last ten."""
+    errors = []
+    for folder, _, files in os.walk(root):
+        if "driver.log" in files:
+            with open(os.path.join(folder, "driver.log"), errors="replace") as f:
+                errors += [line for line in f if "CONSOLE" in line and ("ERROR" in line or "Error" in line)]
+    if errors:
+        print("--- page errors\n" + "".join(errors[-10:]), flush=True)

@@ -4,11 +4,8 @@ at its planned end on the server while the main window is hidden."""
 
 import datetime
 import os
-import shutil
 import sys
-import tempfile
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -16,6 +13,7 @@ from data_sync import DevServer, Program  # noqa: E402
 from reminders import window_titled, xwindows  # noqa: E402
 from tasks import (by_label, choose_language, click, find, iso_local, screenshot,  # noqa: E402
                    seed_task, server_entities, type_text, wait_tasks_page)
+from fixture import run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ENTER = "\ue007"
@@ -160,32 +158,5 @@ def test_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_a_rest
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
-    failures = []
-    for test in [test for test in TESTS if only in test.__name__]:
-        root = tempfile.mkdtemp(prefix="tovimar-focus-e2e-")
-        server = None
-        try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except (Exception, WebDriverError):
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-            if server:
-                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-20:]), flush=True)
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("focus", globals()))

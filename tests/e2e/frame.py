@@ -6,15 +6,13 @@ screenshots of the frame (light and dark, wide and narrow, both languages)."""
 
 import base64
 import os
-import shutil
 import sys
-import tempfile
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
+from fixture import run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -303,33 +301,5 @@ document.body.appendChild(frame);"""
         frame.program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items())
-         if name.startswith("test_") and os.environ.get("TOVIMAR_FRAME_ONLY", "") in name]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    failures = []
-    for test in TESTS:
-        root = tempfile.mkdtemp(prefix="tovimar-frame-e2e-")
-        server = None
-        try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-            if server:
-                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-30:]), flush=True)
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"frame end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("frame", globals()))

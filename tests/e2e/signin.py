@@ -5,15 +5,12 @@ the wrong-password text, the language button, and dark mode from the system sett
 import base64
 import json
 import os
-import shutil
 import subprocess
 import time
 import sys
-import tempfile
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fixture import DEV_BASE, SESSION_KEY, DevServer, Program  # noqa: E402
+from fixture import DEV_BASE, SESSION_KEY, DevServer, Program, run_suite  # noqa: E402
 from webdriver import children_of, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -260,34 +257,5 @@ def test_dark_mode_follows_the_system_setting(build, root, server):
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
-    failures = []
-    tests = [t for t in TESTS if only in t.__name__]
-    for test in tests:
-        root = tempfile.mkdtemp(prefix="tovimar-signin-e2e-")
-        server = None
-        try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-            if server:
-                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-30:]), flush=True)
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"sign-in end-to-end: {len(tests) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("sign-in", globals()))

@@ -5,15 +5,13 @@ on another device appearing in the open list. Each step is checked on the server
 
 import datetime
 import os
-import shutil
 import sys
-import tempfile
-import traceback
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
+from fixture import run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ENTER = "\ue007"
@@ -287,39 +285,5 @@ def test_detail_edits_reach_the_server_and_remote_changes_appear(build, root, se
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
-    failures = []
-    chosen = [test for test in TESTS if only in test.__name__]
-    for test in chosen:
-        root = tempfile.mkdtemp(prefix="tovimar-tasks-e2e-")
-        server = None
-        try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except (Exception, WebDriverError):
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-            if server:
-                print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-20:]), flush=True)
-            for folder, _, files in os.walk(root):
-                if "driver.log" in files:
-                    with open(os.path.join(folder, "driver.log"), errors="replace") as f:
-                        errors = [line for line in f if "CONSOLE" in line and ("ERROR" in line or "Error" in line)]
-                    print("--- page errors\n" + "".join(errors[-10:]), flush=True)
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"tasks end-to-end: {len(chosen) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("tasks", globals()))
