@@ -57,6 +57,31 @@ describe('preferences', () => {
     expect(patch!.body).toEqual({ prefs_json: { theme: 'dark', weekColorMode: 'tag' } });
   });
 
+  it('two saves in quick succession reach the server in order, the newer value last', async () => {
+    const user = await server.createUser();
+    let patches = 0;
+    let releaseFirst: () => void = () => undefined;
+    const firstHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
+    const log = requestLog();
+    const window = await signedInWindow(createApplication(), server, user, {
+      fetch: async (input, init) => {
+        // The first request is slow: without one flush at a time the second would overtake it.
+        if (init?.method === 'PATCH' && ++patches === 1) await firstHeld;
+        return log.fetch(input, init);
+      },
+    });
+    const first = window.data.savePreferences({ theme: 'dark' });
+    await eventually(() => patches === 1);
+    const second = window.data.savePreferences({ theme: 'light' });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(patches).toBe(1);
+    releaseFirst();
+    await Promise.all([first, second]);
+    const bodies = log.entries.filter((entry) => entry.method === 'PATCH').map((entry) => entry.body);
+    expect(bodies).toEqual([{ prefs_json: { theme: 'dark' } }, { prefs_json: { theme: 'light' } }]);
+    expect((await server.call<{ prefs_json: Record<string, unknown> }>(user, '/api/v1/preferences')).prefs_json.theme).toBe('light');
+  });
+
   it('signed out, writes fail with the sign-in texts and change nothing', async () => {
     const window = await signedInWindow(createApplication(), server, await server.createUser());
     window.api.api.setTokens(null);

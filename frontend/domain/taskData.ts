@@ -236,7 +236,20 @@ export async function savePreferences(changes: Record<string, unknown>): Promise
   return `preferences:${userId}`;
 }
 
-export async function flushPendingPreferences(userId: string | undefined = api.getUserId()): Promise<void> {
+// One flush at a time: two PATCH requests in flight may reach the server in either order, and an
+// older value arriving last would overwrite a newer one. Each flush sends what is pending when it starts.
+let flushing: Promise<void> = Promise.resolve();
+
+export function flushPendingPreferences(userId: string | undefined = api.getUserId()): Promise<void> {
+  const run = flushing.then(
+    () => flushOnce(userId),
+    () => flushOnce(userId),
+  );
+  flushing = run.catch(() => undefined);
+  return run;
+}
+
+async function flushOnce(userId: string | undefined): Promise<void> {
   if (!userId || userId !== api.getUserId() || !platform().isOnline()) return;
   const workspaceKey = api.getWorkspaceKey();
   const sent = readPendingPreferences(workspaceKey);
