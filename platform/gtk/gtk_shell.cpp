@@ -257,6 +257,10 @@ void GtkShell::createWebContext() {
                                               "is-controlled-by-automation", TRUE, nullptr));
                                           GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                                           gtk_window_set_default_size(GTK_WINDOW(w), 800, 600);
+                                          // The driver's own browsing context shows none of the
+                                          // program's pages; it starts minimised so it does not
+                                          // cover the program's windows on screen.
+                                          gtk_window_iconify(GTK_WINDOW(w));
                                           gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
                                           g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), w);
                                           gtk_widget_show_all(w);
