@@ -4,6 +4,8 @@ import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 
+import { platform } from '../data/platform';
+
 export type ThemeMode = 'system' | 'light' | 'dark';
 export type ResolvedTheme = 'light' | 'dark';
 
@@ -34,13 +36,8 @@ export function sanitizeAppearance(value: unknown): Pick<AppearanceState, 'theme
   };
 }
 
-const safeLocalStorage = createJSONStorage(() => {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined as unknown as Storage;
-  }
-});
+// zustand skips persistence when the storage getter gives undefined.
+const safeLocalStorage = createJSONStorage(() => platform().localStorage() ?? (undefined as unknown as Storage));
 
 export const useAppearanceStore = create<AppearanceState>()(
   persist(
