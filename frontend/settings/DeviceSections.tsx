@@ -111,6 +111,7 @@ export function LocalSection({ notify }: { notify: (text: string) => void }) {
           </span>
           <input
             type="range"
+            className="w-full accent-(--accent)"
             min={0.35}
             max={1}
             step={0.01}

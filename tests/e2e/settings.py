@@ -238,6 +238,12 @@ def test_screenshots_of_every_section(build, root, server):
             frame.session.execute("localStorage.setItem('tovimar.language', arguments[0]);"
                                   "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: arguments[0], updatedAt: Date.now()}))", language)
             frame.reload()
+            # The main window's update card would cover the sections; Later puts it off for good.
+            if language == "zh-CN":
+                wait_for(lambda: frame.session.execute("""
+const later = [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === '稍后');
+later?.click();
+return !!later;"""), what="the update card")
             for theme in ("light", "dark"):
                 open_settings(frame)
                 count = len(frame.session.execute(f"return [...document.querySelectorAll(\"{MENU}\")]"))
@@ -247,6 +253,12 @@ def test_screenshots_of_every_section(build, root, server):
                 frame.click("button[aria-pressed]", THEME_BUTTON[(theme, language)])
                 wait_for(lambda: frame.session.execute("return document.documentElement.classList.contains('dark')") == (theme == "dark"),
                          what=f"the {theme} theme")
+                notice = "return document.querySelector('main [role=status] p')"
+                try:
+                    wait_for(lambda: frame.session.execute(notice), timeout=10, what="the saved notice")
+                except TimeoutError:
+                    pass
+                wait_for(lambda: not frame.session.execute(notice), what="the notice to close")
                 for index in range(count):
                     frame.session.execute(f"document.querySelectorAll(\"{MENU}\")[arguments[0]].click()", index)
                     name = SECTION_IDS[index] if count == len(SECTION_IDS) else f"{index:02d}"
