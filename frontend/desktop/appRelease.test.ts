@@ -12,6 +12,7 @@ import {
   compareVersions,
   dismissUpdate,
   fetchLatestAppRelease,
+  requestLatestAppRelease,
   isUpdateDismissed,
   normalizeAppRelease,
   notificationBody,
@@ -120,6 +121,42 @@ describe('fetchLatestAppRelease', () => {
     await expect(pending).resolves.toBeNull();
     fetchMock.mockResolvedValueOnce(json({ version: '0.3.0', download_url: '' }));
     await fetchLatestAppRelease('https://p', 'windows');
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('requestLatestAppRelease', () => {
+  it.each([
+    ['404', () => Promise.resolve(json({ detail: 'No release for this platform' }, 404))],
+    ['a 2xx answer that is not JSON', () => Promise.resolve(new Response('<html>', { status: 200 }))],
+    ['a 2xx record without a download address', () => Promise.resolve(json({ version: '0.3.0' }))],
+  ])('answers "no release" for %s', async (_, answer) => {
+    fetchMock.mockImplementationOnce(answer);
+    await expect(requestLatestAppRelease('https://p', 'windows')).resolves.toBeNull();
+  });
+
+  it.each([
+    ['a server error', () => Promise.resolve(json({ detail: 'releases.json is not valid JSON' }, 500)), { status: 500, body: { detail: 'releases.json is not valid JSON' } }],
+    ['a gateway page', () => Promise.resolve(new Response('<html>bad gateway</html>', { status: 502 })), { status: 502, body: '<html>bad gateway</html>' }],
+    ['a redirect status', () => Promise.resolve(new Response(null, { status: 304 })), { status: 304 }],
+    ['a network failure', () => Promise.reject(new TypeError('Failed to fetch')), { message: 'Failed to fetch' }],
+  ])('throws for %s, where the banner sees nothing', async (_, answer, expected) => {
+    fetchMock.mockImplementationOnce(answer);
+    await expect(requestLatestAppRelease('https://p', 'windows')).rejects.toMatchObject(expected);
+    fetchMock.mockImplementationOnce(answer);
+    await expect(fetchLatestAppRelease('https://p', 'windows')).resolves.toBeNull();
+  });
+
+  it('throws the time-out text after 8 seconds and clears its timer', async () => {
+    vi.useFakeTimers();
+    fetchMock.mockImplementationOnce(
+      (_, init) =>
+        new Promise((_resolve, reject) => init?.signal?.addEventListener('abort', () => reject(new DOMException('x', 'AbortError')))),
+    );
+    const pending = requestLatestAppRelease('https://p', 'windows');
+    const outcome = expect(pending).rejects.toThrow('The request timed out. Try again.');
+    await vi.advanceTimersByTimeAsync(8000);
+    await outcome;
     expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,7 +1,7 @@
 // The planner server's latest desktop release: version order, the record's normalisation,
 // the request, the user's dismissal and the once-per-page check behind the update card.
 
-import { api } from '../data/apiClient';
+import { api, ApiError } from '../data/apiClient';
 import { platform } from '../data/platform';
 import { translate } from '../i18n';
 import { sendNativeToast } from './shellBridge';
@@ -74,8 +74,13 @@ export function normalizeAppRelease(json: unknown, platformName: string): AppRel
   return release;
 }
 
-/** The latest release the server knows for the platform; nothing on any failure. */
-export async function fetchLatestAppRelease(baseUrl: string, platformName: string): Promise<AppRelease | null> {
+/**
+ * The latest release the server knows for the platform, for a check the user asked for: nothing
+ * when the server has no usable record (404, or a 2xx answer without one); a failure to ask
+ * (network, time-out, any other status) throws, so it is not mistaken for "up to date". A
+ * status error is an `ApiError` carrying the answer's body; a time-out throws the time-out text.
+ */
+export async function requestLatestAppRelease(baseUrl: string, platformName: string): Promise<AppRelease | null> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), latestReleaseTimeoutMs);
   try {
@@ -85,13 +90,29 @@ export async function fetchLatestAppRelease(baseUrl: string, platformName: strin
       headers: { Accept: 'application/json' },
       signal: controller.signal,
     });
-    if (response.status < 200 || response.status > 299) return null;
-    return normalizeAppRelease(await response.json(), platformName);
-  } catch {
-    return null;
+    if (response.status === 404) return null;
+    const text = await response.text();
+    if (response.status < 200 || response.status > 299) throw new ApiError(response.status, parseBody(text));
+    return normalizeAppRelease(parseBody(text), platformName);
+  } catch (error) {
+    if (controller.signal.aborted) throw new Error(translate('error.timeout'), { cause: error });
+    throw error;
   } finally {
     clearTimeout(timer);
   }
+}
+
+function parseBody(text: string): unknown {
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return text;
+  }
+}
+
+/** The latest release the server knows for the platform; nothing on any failure. */
+export async function fetchLatestAppRelease(baseUrl: string, platformName: string): Promise<AppRelease | null> {
+  return requestLatestAppRelease(baseUrl, platformName).catch(() => null);
 }
 
 /** Whether the user dismissed exactly this version text. */

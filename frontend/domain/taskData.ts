@@ -174,15 +174,16 @@ export function usePreferences(): UserPreferencesRecord {
     const show = (record: UserPreferencesRecord): void => {
       if (live) setState({ userId, record });
     };
+    // A switch of account closes this workspace's database under a view that is going away.
     const onUpdated = (): void => {
-      void database.userPreferences.get(userId).then((record) => {
+      database.userPreferences.get(userId).then((record) => {
         if (record) show(record);
-      });
+      }, () => undefined);
     };
     const events = platform().windowEvents();
     events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
     void (async () => {
-      const local = await database.userPreferences.get(userId);
+      const local = await database.userPreferences.get(userId).catch(() => undefined);
       if (!live) return;
       if (local) {
         show(local);

@@ -423,7 +423,7 @@ export function TokensSection({ data, notify }: { data: SecurityData; notify: (t
               value={name}
               onChange={(event) => setName(event.target.value)}
             />
-            <button type="submit" className={primaryButton} disabled={creating || !name.trim()}>
+            <button type="submit" className={`${primaryButton} shrink-0 whitespace-nowrap`} disabled={creating || !name.trim()}>
               {t('settings.tokens.create')}
             </button>
           </div>

@@ -78,6 +78,23 @@ describe('settings frame', () => {
     expect(menuButtons().filter((button) => button.tabIndex === 0)).toHaveLength(1);
   });
 
+  it('names an update the about section found in the menu until it is put off', async () => {
+    await signIn();
+    await server.control('fault', {
+      path: '/api/v1/releases/latest',
+      status: 200,
+      body: { version: 'v0.2.9', download_url: 'https://objects.githubusercontent.com/t.run' },
+    });
+    render(<SettingsView />);
+    const u = userEvent.setup();
+    await u.click(menuButtons().find((button) => button.textContent?.startsWith('About'))!);
+    await u.click(await screen.findByRole('button', { name: 'Check for updates' }));
+    const dot = await screen.findByRole('img', { name: 'v0.2.8 · Update v0.2.9 available' });
+    expect(dot.closest('button')?.textContent).toMatch(/^About/);
+    await u.click(screen.getByRole('button', { name: 'Later' }));
+    expect(screen.queryByRole('img', { name: /Update/ })).toBeNull();
+  });
+
   it('on a narrow window lists the sections with summaries and opens one through the shell navigation', async () => {
     await signIn();
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: 500 });
@@ -105,6 +122,15 @@ describe('section summaries', () => {
     const map = sectionSummaries(['sessions'], { ...base, security: { sessions: [...sessions], tokens: [], sessionsStatus: status, tokensStatus: 'ready' } });
     expect(map.get('sessions')?.text).toMatch(new RegExp(text, 'i'));
     expect(map.get('sessions')?.tone).toBe(tone);
+  });
+
+  it.each([
+    [undefined, 'Desktop card reminders'],
+    ['card', 'Desktop card reminders'],
+    ['toast', 'System notification reminders'],
+  ])('reminders with the style %s', (reminderStyle, text) => {
+    const security = { sessions: [], tokens: [], sessionsStatus: 'ready' as const, tokensStatus: 'ready' as const };
+    expect(sectionSummaries(['reminders'], { ...base, security, reminderStyle }).get('reminders')).toEqual({ text, tone: 'normal' });
   });
 
   it('counts only tokens that are not revoked, names a blank nickname and flags an update', () => {

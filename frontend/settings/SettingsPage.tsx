@@ -20,11 +20,11 @@ import {
 } from 'lucide-react';
 import { isDesktopShell } from '../desktop/shellBridge';
 import { clientVersion } from '../desktop/appRelease';
-import { loadProfile, useEntityRecords } from '../domain/taskData';
+import { loadProfile, useEntityRecords, usePreferences } from '../domain/taskData';
 import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';
-import { LocalSection, RemindersSection } from './DeviceSections';
+import { AboutSection, LocalSection, RemindersSection } from './DeviceSections';
 import { SettingsNotice } from './settingsControls';
 import {
   groupSections,
@@ -137,6 +137,8 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <RemindersSection notify={props.notify} />;
     case 'local':
       return <LocalSection notify={props.notify} />;
+    case 'about':
+      return <AboutSection notify={props.notify} onUpdateFound={props.onUpdateVersion} />;
     default:
       return null;
   }
@@ -190,7 +192,8 @@ export function SettingsView(props: SettingsViewProps) {
   const profile = useEntityRecords('userProfile')[0];
   const [notice, setNotice] = useState('');
   const [updateVersion, setUpdateVersion] = useState<string | null>(null);
-  const summaries = useSectionSummaries(ids, { nickname: profile?.nickname, security: data, clientVersion, updateVersion });
+  const reminderStyle = (usePreferences() as unknown as Record<string, unknown>).reminderStyle;
+  const summaries = useSectionSummaries(ids, { nickname: profile?.nickname, security: data, clientVersion, updateVersion, reminderStyle });
   const nav = useSettingsNavigation(props.navigation);
   const selected = resolveSelection(nav.selected, sections, nav.isWide);
   const menuRefs = useRef(new Map<string, HTMLButtonElement>());

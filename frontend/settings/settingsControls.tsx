@@ -34,9 +34,15 @@ export function SettingsNotice({ value, onClose }: { value: string; onClose: () 
     const timer = window.setTimeout(onClose, NOTICE_MS);
     return () => window.clearTimeout(timer);
   }, [value, onClose]);
+  // The line takes no room of its own: the message floats over the top of the page, so showing
+  // and hiding it does not move the sections under the pointer.
   return (
-    <div role="status" className="sticky top-0 z-10 min-h-0 text-sm text-(--text-primary)">
-      {value ? <p className="rounded-lg bg-(--surface-subtle) px-3 py-2 shadow-[var(--card-shadow)]">{value}</p> : null}
+    <div role="status" className="sticky top-0 z-10 h-0 text-sm text-(--text-primary)">
+      {value ? (
+        <p className="absolute top-0 left-1/2 w-max max-w-full -translate-x-1/2 rounded-lg border border-(--border-hairline) bg-(--surface) px-4 py-2 shadow-[var(--card-shadow)]">
+          {value}
+        </p>
+      ) : null}
     </div>
   );
 }
@@ -77,15 +83,21 @@ export function SettingsSwitch(props: { label: string; checked: boolean; onChang
   return (
     <label className="flex items-center justify-between gap-3 py-2 text-sm text-(--text-primary)">
       <span>{props.label}</span>
-      <input
-        type="checkbox"
-        role="switch"
-        checked={props.checked}
-        disabled={props.disabled}
-        aria-checked={props.checked}
-        onChange={(event) => props.onChange(event.target.checked)}
-        className="h-5 w-9 cursor-pointer appearance-none rounded-full bg-(--border-strong) transition-colors checked:bg-(--accent) disabled:opacity-60"
-      />
+      <span className="relative inline-flex shrink-0">
+        <input
+          type="checkbox"
+          role="switch"
+          checked={props.checked}
+          disabled={props.disabled}
+          aria-checked={props.checked}
+          onChange={(event) => props.onChange(event.target.checked)}
+          className="peer h-5 w-9 cursor-pointer appearance-none rounded-full bg-(--border-strong) transition-colors checked:bg-(--accent) focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-(--accent) disabled:cursor-default disabled:opacity-60"
+        />
+        <span
+          aria-hidden="true"
+          className="pointer-events-none absolute top-0.5 left-0.5 size-4 rounded-full bg-white shadow-sm transition-transform peer-checked:translate-x-4 motion-reduce:transition-none"
+        />
+      </span>
     </label>
   );
 }

@@ -120,6 +120,8 @@ export interface SummaryInputs {
   security: Pick<SecurityData, 'sessions' | 'tokens' | 'sessionsStatus' | 'tokensStatus'>;
   clientVersion: string;
   updateVersion: string | null;
+  /** The synced `reminderStyle` preference as stored (absent means desktop cards). */
+  reminderStyle?: unknown;
   extra?: Partial<Record<SettingsSectionId, SectionSummary>>;
 }
 
@@ -141,6 +143,8 @@ export function sectionSummaries(ids: readonly SettingsSectionId[], inputs: Summ
         );
       case 'admin':
         return { text: translate('settings.summary.admin'), tone: 'normal' };
+      case 'reminders':
+        return { text: translate(inputs.reminderStyle === 'toast' ? 'settings.summary.systemReminders' : 'settings.summary.desktopReminders'), tone: 'normal' };
       case 'local':
         return { text: translate('settings.summary.desktop'), tone: 'normal' };
       case 'about':
@@ -155,10 +159,10 @@ export function sectionSummaries(ids: readonly SettingsSectionId[], inputs: Summ
 }
 
 export function useSectionSummaries(ids: readonly SettingsSectionId[], inputs: SummaryInputs): Map<SettingsSectionId, SectionSummary> {
-  const { nickname, security, clientVersion, updateVersion, extra } = inputs;
+  const { nickname, security, clientVersion, updateVersion, reminderStyle, extra } = inputs;
   const { sessions, tokens, sessionsStatus, tokensStatus } = security;
   return useMemo(
-    () => sectionSummaries(ids, { nickname, security: { sessions, tokens, sessionsStatus, tokensStatus }, clientVersion, updateVersion, extra }),
-    [ids, nickname, sessions, tokens, sessionsStatus, tokensStatus, clientVersion, updateVersion, extra],
+    () => sectionSummaries(ids, { nickname, security: { sessions, tokens, sessionsStatus, tokensStatus }, clientVersion, updateVersion, reminderStyle, extra }),
+    [ids, nickname, sessions, tokens, sessionsStatus, tokensStatus, clientVersion, updateVersion, reminderStyle, extra],
   );
 }
