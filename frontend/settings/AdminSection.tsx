@@ -68,11 +68,11 @@ export function useAdminList<T>(path: string): AdminList<T> {
   const [status, setStatus] = useState<LoadStatus>('loading');
   const [error, setError] = useState('');
   const controller = useRef<AbortController | null>(null);
-  const load = useCallback(() => {
+  // The first load starts in the "loading" state; a retry sets it again before asking.
+  const fetchList = useCallback(() => {
     controller.current?.abort();
     const current = new AbortController();
     controller.current = current;
-    setStatus('loading');
     api
       .request<unknown>(`${ADMIN_BASE}${path}`, { signal: current.signal })
       .then((answer) => {
@@ -87,11 +87,15 @@ export function useAdminList<T>(path: string): AdminList<T> {
         setStatus('error');
       });
   }, [path]);
+  const retry = useCallback(() => {
+    setStatus('loading');
+    fetchList();
+  }, [fetchList]);
   useEffect(() => {
-    load();
+    fetchList();
     return () => controller.current?.abort();
-  }, [load]);
-  return { items, status, error, setItems, retry: load };
+  }, [fetchList]);
+  return { items, status, error, setItems, retry };
 }
 
 /** The ids of the rows whose action is running. */
@@ -114,6 +118,9 @@ function useBusyRows(): { busy: (id: string) => boolean; run: (id: string, work:
 }
 
 type RowError = { id: string; text: string } | null;
+
+/** Drops the error shown under a row once an action on that row succeeds. */
+const clearedFor = (id: string) => (error: RowError) => (error?.id === id ? null : error);
 
 /** The list's loading, error and empty states; the rows once it is ready and not empty. */
 function ListBody<T>(props: { list: AdminList<T>; empty: MessageKey; children: (items: T[]) => ReactNode }) {
@@ -200,6 +207,7 @@ export function InvitesAdmin({ notify }: { notify: (text: string) => void }) {
       try {
         const answer = await api.request<InviteRecord>(`${ADMIN_BASE}/invites/${encodeURIComponent(invite.id)}/revoke`, { method: 'POST' });
         list.setItems((items) => items.map((item) => (item.id === invite.id ? answer : item)));
+        setRowError(clearedFor(invite.id));
         confirm.cancel();
         notify(t('settings.admin.invites.revoked'));
       } catch (error) {
@@ -331,6 +339,7 @@ export function UsersAdmin({ notify, currentUser }: { notify: (text: string) => 
     try {
       const answer = await api.request<AdminUserRecord>(`${ADMIN_BASE}/users/${encodeURIComponent(user.id)}`, { method: 'PATCH', json: userPatch(user, flag) });
       list.setItems((items) => items.map((item) => (item.id === user.id ? answer : item)));
+      setRowError(clearedFor(user.id));
       confirm.cancel();
       notify(t('settings.admin.users.updated'));
     } catch (error) {
@@ -454,13 +463,13 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
 
   const setActive = (item: AnnouncementRecord, active: boolean) =>
     rows.run(item.id, async () => {
-      setRowError(null);
       try {
         const answer = await api.request<AnnouncementRecord>(`${ADMIN_BASE}/announcements/${encodeURIComponent(item.id)}`, {
           method: 'PATCH',
           json: { is_active: active },
         });
         list.setItems((items) => items.map((entry) => (entry.id === item.id ? answer : entry)));
+        setRowError(clearedFor(item.id));
       } catch (error) {
         failed(item.id, error);
       }
