@@ -3,7 +3,7 @@
 // server's answer; nothing is queued.
 
 import { useCallback, useEffect, useRef, useState, type Dispatch, type FormEvent, type ReactNode, type SetStateAction } from 'react';
-import { Ban, Megaphone, Ticket, Trash2, UsersRound } from 'lucide-react';
+import { Ban, ChevronDown, Megaphone, Ticket, Trash2, UsersRound } from 'lucide-react';
 import { api } from '../data/apiClient';
 import { describeError } from '../domain/taskData';
 import { useI18n, type MessageKey } from '../i18n';
@@ -37,7 +37,7 @@ const COPIED_MS = 2000;
 const primaryButton = 'rounded-lg bg-(--accent) px-3 py-1.5 text-sm text-(--on-accent) disabled:opacity-60';
 const quietButton = 'rounded-lg border border-(--border-strong) px-2.5 py-1 text-xs text-(--text-secondary) hover:bg-(--surface-hover) disabled:opacity-50';
 const iconButton = 'rounded-lg p-1.5 text-(--text-secondary) hover:bg-(--surface-hover) hover:text-(--priority-high) disabled:opacity-40 disabled:hover:bg-transparent disabled:hover:text-(--text-secondary)';
-const field = 'w-full rounded-lg border border-(--border-strong) bg-(--surface) px-3 py-2 text-sm text-(--text-primary) invalid:border-(--priority-high)';
+const field = 'w-full rounded-lg dark:[color-scheme:dark] border border-(--border-strong) bg-(--surface) px-3 py-2 text-sm text-(--text-primary) user-invalid:border-(--priority-high)';
 const fieldLabel = 'flex flex-col gap-1 text-sm text-(--text-secondary)';
 const rowBox = 'rounded-lg border border-(--border-hairline) p-3';
 const alertText = 'mt-1 text-sm text-(--priority-high)';
@@ -241,7 +241,7 @@ export function InvitesAdmin({ notify }: { notify: (text: string) => void }) {
           {t('settings.admin.invites.note')}
           <input maxLength={200} className={field} value={form.note} onChange={(event) => setForm({ ...form, note: event.target.value })} />
         </label>
-        <button type="submit" disabled={creating} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start`}>
+        <button type="submit" disabled={creating} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start sm:col-span-2`}>
           {creating ? <span aria-hidden="true" className="size-3.5 animate-spin rounded-full border-2 border-current border-t-transparent" /> : null}
           {t('settings.admin.invites.create')}
         </button>
@@ -262,7 +262,7 @@ export function InvitesAdmin({ notify }: { notify: (text: string) => void }) {
                   <div className="flex min-w-0 flex-1 flex-col gap-1">
                     <span className="flex flex-wrap items-center gap-2">
                       <code className="font-(family-name:--font-mono) text-sm text-(--text-primary) select-all">{invite.code}</code>
-                      <Badge tone={inviteTone(invite.status)}>{t(`settings.admin.invites.status.${invite.status}` as MessageKey)}</Badge>
+                      <Badge tone={inviteTone(invite.status)}>{t(`settings.admin.invites.status.${invite.status}` as MessageKey) || invite.status}</Badge>
                     </span>
                     <span className="text-xs text-(--text-muted)">
                       {t('settings.admin.invites.usage', { used: invite.used_count, max: invite.max_uses })}
@@ -509,13 +509,21 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
         </label>
         <label className={fieldLabel}>
           {t('settings.admin.announcements.level')}
-          <select className={field} value={form.level} onChange={(event) => setForm({ ...form, level: event.target.value as AnnouncementLevel })}>
-            {announcementLevels.map((level) => (
-              <option key={level} value={level}>
-                {t(`settings.admin.announcements.level.${level}`)}
-              </option>
-            ))}
-          </select>
+          {/* The native drop-down ignores the page's colours (unreadable in dark mode), so it is drawn plain with its own arrow. */}
+          <span className="relative flex">
+            <select
+              className={`${field} appearance-none pr-8`}
+              value={form.level}
+              onChange={(event) => setForm({ ...form, level: event.target.value as AnnouncementLevel })}
+            >
+              {announcementLevels.map((level) => (
+                <option key={level} value={level}>
+                  {t(`settings.admin.announcements.level.${level}`)}
+                </option>
+              ))}
+            </select>
+            <ChevronDown aria-hidden="true" className="pointer-events-none absolute top-1/2 right-2.5 size-4 -translate-y-1/2 text-(--text-muted)" />
+          </span>
         </label>
         <div className="flex items-end">
           <div className="w-full">
@@ -530,7 +538,7 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
           {t('settings.admin.announcements.endsAt')}
           <input type="datetime-local" className={field} value={form.endsAt} onChange={(event) => setForm({ ...form, endsAt: event.target.value })} />
         </label>
-        <button type="submit" disabled={creating || blank} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start`}>
+        <button type="submit" disabled={creating || blank} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start sm:col-span-2`}>
           {creating ? <span aria-hidden="true" className="size-3.5 animate-spin rounded-full border-2 border-current border-t-transparent" /> : null}
           {t('settings.admin.announcements.create')}
         </button>
@@ -547,7 +555,7 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
                   <div className="flex min-w-0 flex-1 flex-col gap-1">
                     <span className="flex flex-wrap items-center gap-2">
                       <strong className="text-sm break-words text-(--text-primary)">{item.title}</strong>
-                      <Badge tone={levelTone(item.level)}>{t(`settings.admin.announcements.level.${item.level}` as MessageKey)}</Badge>
+                      <Badge tone={levelTone(item.level)}>{t(`settings.admin.announcements.level.${item.level}` as MessageKey) || item.level}</Badge>
                     </span>
                     <p className="text-sm break-words whitespace-pre-wrap text-(--text-secondary)">{item.message}</p>
                     <span className="text-xs text-(--text-muted)">

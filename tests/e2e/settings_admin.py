@@ -167,16 +167,21 @@ def test_screenshots_of_the_administration(build, root, server):
     seed_for_pictures(server, admin["access_token"])
     frame = start_signed_in(build, root, server, "root", width=1280, height=1000)
     try:
-        labels = {"en-US": ("Settings sections", "Admin"), "zh-CN": ("设置分区", "管理后台")}
+        labels = {"en-US": ("Settings sections", "Admin", "Task lists", "Switch to dark theme", "Switch to light theme"),
+                  "zh-CN": ("设置分区", "管理后台", "任务清单", "切换到深色主题", "切换到浅色主题")}
         for language in ("en-US", "zh-CN"):
+            set_language(frame, language)
+            sections, admin_label, lists, to_dark, to_light = labels[language]
             for theme in ("light", "dark"):
-                frame.session.execute(
-                    "localStorage.setItem('tovimar-appearance', JSON.stringify({state: {theme: arguments[0], sleepModeEnabled: false}, version: 0}))",
-                    theme)
-                set_language(frame, language)
-                open_admin(frame, *labels[language])
+                if frame.session.execute("return document.documentElement.classList.contains('dark')") != (theme == "dark"):
+                    # The theme button of the tasks page's lists panel; snapshots after a view
+                    # transition come out black, so the plain colour transition is used.
+                    frame.session.execute("location.hash = '#/tasks'")
+                    frame.session.execute("document.startViewTransition = undefined")
+                    frame.click(f"nav[aria-label='{lists}'] button", to_dark if theme == "dark" else to_light)
                 wait_for(lambda: frame.session.execute("return document.documentElement.classList.contains('dark')") == (theme == "dark"),
                          what=f"the {theme} theme")
+                open_admin(frame, sections, admin_label)
                 wait_for(lambda: len(frame.texts(ANNOUNCEMENTS + " li")) == 3, what="the announcements")
                 time.sleep(0.6)
                 frame.shot(folder, f"admin-wide-{theme}-{language}-top")
