@@ -79,6 +79,16 @@ def test_an_invite_from_the_settings_signs_up_a_second_person_and_an_announcemen
         code = invites[0]["code"]
         assert frame.texts(INVITES + " li code") == [code]
         assert "For Bea <b>" in frame.texts(INVITES + " li span")
+        # The link copied through the shell's clipboard names the configured server.
+        click_element(frame, row_button(frame, INVITES, code, "Copy invite link"))
+        wait_notice(frame, "Invite link copied.")
+        assert frame.texts(INVITES + " [role=alert]") == []
+        # Pasted into the note field with the keyboard, as a person would check it.
+        frame.type(INVITES + " form input[maxlength='200']", "\ue009v\ue000")
+        pasted = lambda: frame.session.execute("return document.querySelector(arguments[0]).value", INVITES + " form input[maxlength='200']")
+        wait_for(lambda: pasted() == f"{DEV_BASE}/?invite={code}", what=f"the pasted link (it reads {pasted()!r})")
+        note = frame.find(INVITES + " form input[maxlength='200']")
+        frame.session.call("POST", f"/element/{note['element-6066-11e4-a52e-4f735466cecf']}/clear", {})
 
         # Deactivate an account: the server refuses its sign-in afterwards.
         click_element(frame, row_button(frame, USERS, "sleepy", "Disable account"))
