@@ -18,6 +18,8 @@ from webdriver import wait_for  # noqa: E402
 INVITES = "section[aria-labelledby=settings-admin-invites]"
 USERS = "section[aria-labelledby=settings-admin-users]"
 ANNOUNCEMENTS = "section[aria-labelledby=settings-admin-announcements]"
+NOTE = INVITES + " form input[maxlength='200']"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
 def create_admin(server, username):
@@ -57,7 +59,7 @@ return row ? [...row.querySelectorAll('button')].find((b) => (b.getAttribute('ar
 
 
 def click_element(frame, element):
-    frame.session.call("POST", f"/element/{element['element-6066-11e4-a52e-4f735466cecf']}/click", {})
+    frame.session.call("POST", f"/element/{element[ELEMENT]}/click", {})
 
 
 def test_an_invite_from_the_settings_signs_up_a_second_person_and_an_announcement_reaches_the_sign_in_screen(build, root, server):
@@ -71,7 +73,7 @@ def test_an_invite_from_the_settings_signs_up_a_second_person_and_an_announcemen
 
         # An invite code with a note: the server holds it and the list shows it first.
         frame.type(INVITES + " input[type=number]", "2")
-        frame.type(INVITES + " form input[maxlength='200']", "For Bea <b>")
+        frame.type(NOTE, "For Bea <b>")
         frame.click(INVITES + " button[type=submit]")
         wait_notice(frame, "Invite code created.")
         invites = server.ok("GET", "/api/v1/admin/invites", token=admin["access_token"])
@@ -84,11 +86,10 @@ def test_an_invite_from_the_settings_signs_up_a_second_person_and_an_announcemen
         wait_notice(frame, "Invite link copied.")
         assert frame.texts(INVITES + " [role=alert]") == []
         # Pasted into the note field with the keyboard, as a person would check it.
-        frame.type(INVITES + " form input[maxlength='200']", "\ue009v\ue000")
-        pasted = lambda: frame.session.execute("return document.querySelector(arguments[0]).value", INVITES + " form input[maxlength='200']")
-        wait_for(lambda: pasted() == f"{DEV_BASE}/?invite={code}", what=f"the pasted link (it reads {pasted()!r})")
-        note = frame.find(INVITES + " form input[maxlength='200']")
-        frame.session.call("POST", f"/element/{note['element-6066-11e4-a52e-4f735466cecf']}/clear", {})
+        frame.type(NOTE, "\ue009v\ue000")
+        wait_for(lambda: frame.session.execute("return document.querySelector(arguments[0]).value", NOTE) == f"{DEV_BASE}/?invite={code}",
+                 what="the pasted invite link")
+        frame.session.call("POST", f"/element/{frame.find(NOTE)[ELEMENT]}/clear", {})
 
         # Deactivate an account: the server refuses its sign-in afterwards.
         click_element(frame, row_button(frame, USERS, "sleepy", "Disable account"))
