@@ -236,14 +236,24 @@ describe('administration', () => {
       { ...base, message: '' },
       { ...base, message: 'm'.repeat(1001) },
       { ...base, level: 'urgent' },
-      { ...base, starts_at: '2026-12-02T00:00:00Z', ends_at: '2026-12-01T00:00:00Z' },
     ]) {
       expect((await t.call('POST', '/api/v1/admin/announcements', { token: admin.access, json })).status, JSON.stringify(json)).toBe(422);
     }
+    const backwards = await t.call('POST', '/api/v1/admin/announcements', {
+      token: admin.access,
+      json: { ...base, starts_at: '2026-12-02T00:00:00Z', ends_at: '2026-12-01T00:00:00Z' },
+    });
+    expect([backwards.status, backwards.body.detail]).toEqual([400, 'ends_at must not be before starts_at']);
     const created = (await t.call('POST', '/api/v1/admin/announcements', { token: admin.access, json: { ...base, title: ' Hello ', dismissible: false } })).body;
     expect(created).toMatchObject({ title: 'Hello', is_active: true, dismissible: false });
+    // An update may not turn the window round either; an equal start and end is a window.
+    const edit = (json: Record<string, unknown>) => t.call('PATCH', `/api/v1/admin/announcements/${created.id}`, { token: admin.access, json });
+    expect((await edit({ starts_at: '2026-12-02T00:00:00Z', ends_at: '2026-12-02T00:00:00Z' })).status).toBe(200);
+    expect((await edit({ ends_at: '2026-12-01T23:59:59Z' })).status).toBe(400);
+    const restored = (await edit({ starts_at: null, ends_at: null })).body;
+    expect(restored).toMatchObject({ starts_at: null, ends_at: null });
     expect((await t.call('PATCH', `/api/v1/admin/announcements/${created.id}`, { token: admin.access, json: { is_active: 'no' } })).status).toBe(422);
-    expect((await t.call('GET', '/api/v1/admin/announcements', { token: admin.access })).body).toEqual([created]);
+    expect((await t.call('GET', '/api/v1/admin/announcements', { token: admin.access })).body).toEqual([restored]);
     expect((await t.call('DELETE', '/api/v1/admin/announcements/unknown', { token: admin.access })).status).toBe(404);
   });
 });

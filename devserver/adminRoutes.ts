@@ -32,7 +32,7 @@ function optionalInstant(body: Json, key: string): string | null {
 }
 
 function checkWindow(startsAt: string | null, endsAt: string | null): void {
-  if (startsAt && endsAt && Date.parse(endsAt) < Date.parse(startsAt)) throw new HttpError(422, 'ends_at must not be before starts_at');
+  if (startsAt && endsAt && Date.parse(endsAt) < Date.parse(startsAt)) throw new HttpError(400, 'ends_at must not be before starts_at');
 }
 
 type AdminCall = Call & { admin: UserRecord };

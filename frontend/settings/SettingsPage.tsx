@@ -24,6 +24,7 @@ import { loadProfile, useEntityRecords, usePreferences } from '../domain/taskDat
 import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';
+import { AdminSection } from './AdminSection';
 import { AboutSection, LocalSection, RemindersSection } from './DeviceSections';
 import { SettingsNotice } from './settingsControls';
 import {
@@ -36,7 +37,7 @@ import {
   type SectionIcon,
   type SettingsSectionId,
 } from './settingsSections';
-import { useCurrentUser, useSectionSummaries, useSecurityData, type SecurityData } from './useSettingsData';
+import { useCurrentUser, useSectionSummaries, useSecurityData, type CurrentUser, type SecurityData } from './useSettingsData';
 
 const icons: Record<SectionIcon, LucideIcon> = {
   'user-round': UserRound,
@@ -117,6 +118,7 @@ export interface SectionProps {
   avatarCustom?: boolean;
   onChangeAvatar?: (file: File) => Promise<void>;
   userId?: string;
+  currentUser: CurrentUser | null;
   onUpdateVersion: (version: string | null) => void;
 }
 
@@ -137,6 +139,8 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <RemindersSection notify={props.notify} />;
     case 'local':
       return <LocalSection notify={props.notify} />;
+    case 'admin':
+      return <AdminSection notify={props.notify} currentUser={props.currentUser} />;
     case 'about':
       return <AboutSection notify={props.notify} onUpdateFound={props.onUpdateVersion} />;
     default:
@@ -210,6 +214,7 @@ export function SettingsView(props: SettingsViewProps) {
     avatarCustom: props.avatarCustom,
     onChangeAvatar: props.onChangeAvatar,
     userId: user?.id,
+    currentUser: user,
     onUpdateVersion: setUpdateVersion,
   };
 
