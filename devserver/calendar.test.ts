@@ -14,7 +14,7 @@ afterEach(async () => {
   await t.stop();
 });
 
-function upload(path: string, user: TestUser, content: string | Uint8Array, name: string, field = 'file') {
+function upload(path: string, user: TestUser, content: string | Uint8Array<ArrayBuffer>, name: string, field = 'file') {
   const form = new FormData();
   form.append(field, new Blob([content]), name);
   return t.call('POST', path, { token: user.access, body: form });

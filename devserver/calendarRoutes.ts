@@ -52,7 +52,8 @@ async function uploadedFile(req: IncomingMessage): Promise<Uint8Array> {
     throw new HttpError(400, 'The multipart form could not be read');
   }
   const file = form.get('file');
-  if (!(file instanceof Blob)) throw new HttpError(400, 'Upload a multipart form with the field file');
+  // A file part is whatever is not text (not `instanceof Blob`: a test page's Blob is another realm's).
+  if (file === null || typeof file === 'string') throw new HttpError(400, 'Upload a multipart form with the field file');
   if (file.size > MAX_IMPORT_BYTES) throw new HttpError(413, 'The file must not exceed 10 MiB');
   if (file.size === 0) throw new HttpError(400, 'The file is empty');
   return new Uint8Array(await file.arrayBuffer());

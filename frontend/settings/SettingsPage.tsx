@@ -25,6 +25,7 @@ import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';
 import { LocalSection, RemindersSection } from './DeviceSections';
+import { CalendarSyncSection, ImportSection } from './DataSections';
 import { SettingsNotice } from './settingsControls';
 import {
   groupSections,
@@ -137,6 +138,10 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <RemindersSection notify={props.notify} />;
     case 'local':
       return <LocalSection notify={props.notify} />;
+    case 'calendarSync':
+      return <CalendarSyncSection notify={props.notify} />;
+    case 'dataManagement':
+      return <ImportSection />;
     default:
       return null;
   }
