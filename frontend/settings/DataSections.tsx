@@ -228,18 +228,23 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
 
       <SettingsCard id="settings-ics-import" icon={<Upload className="size-4" />} title={t('settings.calendarSync.importTitle')}>
         <form className="flex flex-col gap-3" onSubmit={(event) => void importFile(event)}>
-          <label className="flex flex-col gap-1 text-sm text-(--text-secondary)">
-            {t('settings.calendarSync.file')}
-            <input
-              type="file"
-              accept=".ics,text/calendar"
-              className="text-sm text-(--text-primary) file:mr-3 file:rounded-lg file:border file:border-(--border-strong) file:bg-(--surface) file:px-3 file:py-1.5 file:text-sm file:text-(--text-secondary)"
-              onChange={(event) => {
-                setFile(event.currentTarget.files?.[0] ?? null);
-                setResult(null);
-              }}
-            />
-          </label>
+          {/* The engine's own chooser button speaks the system's language: a styled label stands in for it. */}
+          <span className="flex flex-wrap items-center gap-2">
+            <label className={`${quietButton} flex cursor-pointer items-center gap-2 focus-within:outline-2 focus-within:outline-(--focus-ring)`}>
+              <Upload aria-hidden="true" className="size-4" />
+              {t('settings.calendarSync.file')}
+              <input
+                type="file"
+                accept=".ics,text/calendar"
+                className="sr-only"
+                onChange={(event) => {
+                  setFile(event.currentTarget.files?.[0] ?? null);
+                  setResult(null);
+                }}
+              />
+            </label>
+            {file ? <span className="min-w-0 break-all text-sm text-(--text-primary)">{file.name}</span> : null}
+          </span>
           <button type="submit" className={`${primaryButton} self-start`} disabled={!file || importing}>
             {importing ? t('settings.calendarSync.importing') : t('settings.calendarSync.import')}
           </button>

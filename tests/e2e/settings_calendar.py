@@ -210,11 +210,14 @@ def test_screenshots_of_the_calendar_and_import_sections(build, root, server):
         return
     os.makedirs(folder, exist_ok=True)
     server.create_user("cal-shots")
+    token = server.login("cal-shots")["access_token"]
     frame = start_signed_in(build, root, server, "cal-shots", height=1000)
     try:
         for language in ("en-US", "zh-CN"):
             calendar, data = ("Calendar Sync", "Data Management") if language == "en-US" else ("日历同步", "数据管理")
             for theme in ("light", "dark"):
+                # The theme follows the account: set it there, so the page's reconciliation keeps it.
+                server.ok("PATCH", "/api/v1/preferences", {"prefs_json": {"theme": theme}}, token=token)
                 frame.session.execute(
                     "localStorage.setItem('tovimar.language', arguments[0]);"
                     "localStorage.setItem('tovimar.language:local', JSON.stringify({preference: arguments[0], updatedAt: Date.now()}));"
@@ -231,6 +234,10 @@ def test_screenshots_of_the_calendar_and_import_sections(build, root, server):
                 frame.find("section[aria-labelledby=settings-ics-import] li")
                 time.sleep(0.8)
                 frame.shot(folder, f"calendar-sync-{theme}-{language}")
+                frame.session.execute("document.querySelector('section[aria-labelledby=settings-feed]').scrollIntoView({block: 'end'})")
+                time.sleep(0.5)
+                assert frame.session.execute("return document.documentElement.classList.contains('dark')") == (theme == "dark")
+                frame.shot(folder, f"calendar-feed-{theme}-{language}")
                 open_section(frame, data)
                 choose_file(frame, root, "input[data-testid=csv-import-input]", "notes.txt", b"x", "text/plain")
                 frame.find("section[aria-labelledby=settings-import] p[role=alert]")
