@@ -71,10 +71,12 @@ def choose_file(frame, root, css, name, content, type_):
     element = frame.find(css)
     try:
         frame.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": path})
-        return "path"
+        how = "path"
     except WebDriverError:
         frame.session.execute(SET_FILE, css, name, type_, base64.b64encode(content).decode())
-        return "script"
+        how = "script"
+    print(f"      {name}: chosen by {how}", flush=True)
+    return how
 
 
 def fetch(url):
