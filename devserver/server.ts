@@ -5,6 +5,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { WebSocketServer } from 'ws';
 import { adminRoutes } from './adminRoutes';
 import { authRoutes } from './authRoutes';
+import { calendarRoutes, loggablePath } from './calendarRoutes';
 import { DevContext, type Fault } from './context';
 import { dataRoutes } from './dataRoutes';
 import { HttpError, sendError, sendJson } from './http';
@@ -62,7 +63,7 @@ function requestUrl(req: IncomingMessage): URL | undefined {
 const BAD_ADDRESS = { detail: 'The request address cannot be read' };
 
 /** Every part of the server in the order it is asked; new areas add their table here. */
-const DISPATCH: Dispatch[] = [table([...publicRoutes, ...authRoutes, ...dataRoutes]), adminRoutes];
+const DISPATCH: Dispatch[] = [table([...publicRoutes, ...authRoutes, ...dataRoutes, ...calendarRoutes]), adminRoutes];
 
 function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
   const text = JSON.stringify(body);
@@ -102,8 +103,9 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
     const started = performance.now();
     const url = requestUrl(req);
     res.on('finish', () => {
-      // Method and path only: the query may hold a token and bodies hold passwords.
-      ctx.log?.(`${req.method} ${url?.pathname ?? '(unreadable address)'} ${res.statusCode} ${Math.round(performance.now() - started)} ms`);
+      // Method and path only: the query may hold a token and bodies hold passwords; a feed's
+      // path is its secret.
+      ctx.log?.(`${req.method} ${url ? loggablePath(url.pathname) : '(unreadable address)'} ${res.statusCode} ${Math.round(performance.now() - started)} ms`);
     });
     if (!url) {
       req.resume();

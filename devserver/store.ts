@@ -29,6 +29,8 @@ export interface UserRecord {
   oidc_subject: string | null;
   created_at: string;
   theme: { custom_theme: Json; updated_at: string | null };
+  /** The calendar subscription feed: the hash of its secret, never the secret. */
+  calendar_feed?: { token_hash: string; created_at: string } | null;
 }
 
 export interface SessionRecord {

@@ -82,6 +82,12 @@ bool NavigationPolicy::isOwnPage(const std::optional<ParsedAddress>& a) const {
   return a && a->scheme == scheme_ && a->host == "app" && !a->userinfo && a->path == "/" + page_;
 }
 
+bool NavigationPolicy::isOwnObject(const std::optional<ParsedAddress>& a) const {
+  if (!a || a->scheme != "blob") return false;
+  auto inner = parseAddress(a->path);
+  return inner && inner->scheme == scheme_ && inner->host == "app" && !inner->userinfo;
+}
+
 NavigationDecision NavigationPolicy::decide(std::string_view current, std::string_view target) {
   auto to = parseAddress(target);
   auto from = parseAddress(current);
@@ -97,6 +103,7 @@ NavigationDecision NavigationPolicy::decide(std::string_view current, std::strin
     }
     if (!onOwnPage && signOnOrigin_ && *signOnOrigin_ == originOf(*to)) return NavigationDecision::Allow;
   }
+  if (onOwnPage && isOwnObject(to)) return NavigationDecision::Download;
   if (onOwnPage) return NavigationDecision::Refuse;
   signOnOrigin_.reset();
   return NavigationDecision::ReturnHome;

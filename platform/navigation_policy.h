@@ -16,6 +16,9 @@ enum class NavigationDecision {
   // Refuse, and load the target (the own page) afresh: a server page's redirect back to the
   // program's scheme is not followed by the web engine itself.
   LoadTarget,
+  // Refuse to show the target and save it through the download handling instead: an object
+  // address (blob:) of the program's own pages, which they offer as a file to save.
+  Download,
 };
 
 // The parts of an absolute address the policy compares; nullopt for anything it cannot read.
@@ -48,6 +51,7 @@ class NavigationPolicy {
 
  private:
   bool isOwnPage(const std::optional<ParsedAddress>& address) const;
+  bool isOwnObject(const std::optional<ParsedAddress>& address) const;
   std::string scheme_;
   std::string page_;
   bool signOn_;

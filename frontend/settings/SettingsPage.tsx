@@ -25,6 +25,7 @@ import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';
 import { AdminSection } from './AdminSection';
+import { CalendarSyncSection, ImportSection } from './DataSections';
 import { AboutSection, LocalSection, RemindersSection } from './DeviceSections';
 import { SettingsNotice } from './settingsControls';
 import {
@@ -141,6 +142,10 @@ export function renderSettingsSection(id: SettingsSectionId, props: SectionProps
       return <LocalSection notify={props.notify} />;
     case 'admin':
       return <AdminSection notify={props.notify} currentUser={props.currentUser} />;
+    case 'calendarSync':
+      return <CalendarSyncSection notify={props.notify} />;
+    case 'dataManagement':
+      return <ImportSection />;
     case 'about':
       return <AboutSection notify={props.notify} onUpdateFound={props.onUpdateVersion} />;
     default:

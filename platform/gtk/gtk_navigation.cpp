@@ -26,6 +26,10 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     case NavigationDecision::Refuse:
       webkit_policy_decision_ignore(decision);
       return TRUE;
+    case NavigationDecision::Download:
+      // Saved under the link's download name through the download handling, never shown.
+      webkit_policy_decision_download(decision);
+      return TRUE;
     case NavigationDecision::LoadTarget: {
       webkit_policy_decision_ignore(decision);
       std::string again = target;

@@ -41,7 +41,8 @@ TEST(NavigationPolicy, TheOwnPageLoadsAndReloadsWithAnyQueryButNoOtherPage) {
 
 TEST(NavigationPolicy, RefusesForeignAndLocalSchemesFromTheOwnPage) {
   NavigationPolicy policy("tovimar", "desktop.html", true);
-  for (const char* target : {"https://evil.example/", "http://127.0.0.1:1420/", "blob:tovimar://app/1234",
+  for (const char* target : {"https://evil.example/", "http://127.0.0.1:1420/", "blob:https://evil.example/1234",
+                             "blob:tovimar://other/1234", "blob:tovimar://x@app/1234", "blob:null/1234",
                              "data:text/html,<p>x</p>", "file:///etc/passwd", "about:blank", "javascript:alert(1)",
                              "http://127.0.0.1:1420/api/v1/auth/oidc/login/../../x", "", "not an address"})
     EXPECT_EQ(policy.decide(kHome, target), NavigationDecision::Refuse) << target;
@@ -104,4 +105,14 @@ TEST(NavigationPolicy, AddressParsing) {
   EXPECT_FALSE(parseAddress("http://h:99999/"));
   EXPECT_FALSE(parseAddress("http://h:8o/"));
   EXPECT_FALSE(parseAddress("no scheme"));
+}
+
+TEST(NavigationPolicy, TheOwnPagesObjectAddressesAreSavedNotShown) {
+  NavigationPolicy policy("tovimar", "desktop.html", true);
+  walk(policy, {
+                   {kHome, "blob:tovimar://app/5d2c1e9a-0f6b-4c4e-9a57-3b8f0c1d2e3f", NavigationDecision::Download},
+                   {kHome, "BLOB:TOVIMAR://APP/1234", NavigationDecision::Download},
+                   // Only from the own page: elsewhere the view goes home as for any other address.
+                   {"http://127.0.0.1:1420/x", "blob:tovimar://app/1234", NavigationDecision::ReturnHome},
+               });
 }

@@ -135,7 +135,7 @@ export interface Workspace extends WorkspaceActions {
 }
 
 /** Offers a blob as a download through a temporary link; the object address lives 30 s. */
-function offerDownload(blob: Blob, filename: string): void {
+export function offerDownload(blob: Blob, filename: string): void {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;

@@ -1,0 +1,323 @@
+// @vitest-environment node
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { foldLine, parseCalendar, writeCalendar, zonedTimeToUtc } from './ical';
+import { backupTime, csvRows, parseTickTickCsv } from './ticktickCsv';
+import { startTestServer, type TestServer, type TestUser } from './testing';
+
+let t: TestServer;
+let a: TestUser;
+beforeEach(async () => {
+  t = await startTestServer();
+  a = await t.user('alice');
+});
+afterEach(async () => {
+  await t.stop();
+});
+
+function upload(path: string, user: TestUser, content: string | Uint8Array<ArrayBuffer>, name: string, field = 'file') {
+  const form = new FormData();
+  form.append(field, new Blob([content]), name);
+  return t.call('POST', path, { token: user.access, body: form });
+}
+
+async function tasks(user: TestUser): Promise<Record<string, unknown>[]> {
+  return (await t.call('GET', '/api/v1/sync/snapshot', { token: user.access })).body.entities.tasks;
+}
+
+const ics = (...components: string[]) => ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//test//EN', ...components, 'END:VCALENDAR', ''].join('\r\n');
+
+const HEADER =
+  '"Folder Name","List Name","Title","Kind","Tags","Content","Is Check list","Start Date","Due Date","Reminder","Repeat","Priority","Status","Created Time","Completed Time","Order","Timezone","Is All Day","Is Floating","Column Name","Column Order","View Mode","taskId","parentId"';
+const PREAMBLE = '"Date: 2026-12-01+0000"\n"Version: 7.1"\n"Status: \n0 Normal\n1 Completed\n2 Archived"\n';
+const csvRow = (cells: Partial<Record<'list' | 'title' | 'tags' | 'content' | 'start' | 'due' | 'priority' | 'status' | 'zone' | 'allDay' | 'id', string>>) =>
+  [
+    '',
+    cells.list ?? 'Inbox',
+    cells.title ?? '',
+    'TEXT',
+    cells.tags ?? '',
+    cells.content ?? '',
+    'N',
+    cells.start ?? '',
+    cells.due ?? '',
+    '',
+    '',
+    cells.priority ?? '0',
+    cells.status ?? '0',
+    '2026-11-01T08:00:00+0000',
+    '',
+    '1',
+    cells.zone ?? 'Asia/Shanghai',
+    cells.allDay ?? 'false',
+    'false',
+    '',
+    '',
+    'list',
+    cells.id ?? '',
+    '',
+  ]
+    .map((cell) => `"${cell.replace(/"/g, '""')}"`)
+    .join(',');
+
+describe('subscription feed', () => {
+  it('gives the feed path once, serves the calendar there without sign-in, and refuses it after a reset or revoke', async () => {
+    expect((await t.call('GET', '/api/v1/calendar/feed-token', { token: a.access })).body).toEqual({ active: false, created_at: null });
+    await t.call('POST', '/api/v1/sync/push', {
+      token: a.access,
+      json: { mutations: [{ client_mutation_id: 'c1', entity_type: 'task', entity_id: 't1', op: 'upsert', payload: { title: 'Dentist, 9:00', due_at: '2026-12-30T01:00:00.000Z' } }] },
+    });
+    const made = await t.call('POST', '/api/v1/calendar/feed-token', { token: a.access });
+    expect(made.status).toBe(201);
+    expect(made.body.feed_path).toMatch(/^\/api\/v1\/calendar\/feed\/[A-Za-z0-9_-]{43}\.ics$/);
+    const status = (await t.call('GET', '/api/v1/calendar/feed-token', { token: a.access })).body;
+    expect(status).toEqual({ active: true, created_at: made.body.created_at });
+    expect(JSON.stringify(status)).not.toContain(made.body.feed_path.split('/').pop().slice(0, 20));
+
+    const feed = await t.call('GET', made.body.feed_path);
+    expect(feed.status).toBe(200);
+    expect(feed.headers.get('content-type')).toBe('text/calendar; charset=utf-8');
+    expect(feed.body).toContain('SUMMARY:Dentist\\, 9:00\r\n');
+    expect(feed.body).toContain('DUE:20261230T010000Z');
+    // The secret stays out of the request log.
+    expect(t.lines.some((line) => line.includes(made.body.feed_path))).toBe(false);
+
+    const again = await t.call('POST', '/api/v1/calendar/feed-token', { token: a.access });
+    expect((await t.call('GET', made.body.feed_path)).status).toBe(404);
+    expect((await t.call('GET', again.body.feed_path)).status).toBe(200);
+    expect((await t.call('DELETE', '/api/v1/calendar/feed-token', { token: a.access })).status).toBe(204);
+    expect((await t.call('GET', again.body.feed_path)).status).toBe(404);
+    expect((await t.call('GET', '/api/v1/calendar/feed-token', { token: a.access })).body).toEqual({ active: false, created_at: null });
+  });
+
+  it('keeps only a hash of the secret, across a restart', async () => {
+    const made = await t.call('POST', '/api/v1/calendar/feed-token', { token: a.access });
+    await t.restart();
+    expect((await t.call('GET', made.body.feed_path)).status).toBe(200);
+    const { readdirSync, readFileSync } = await import('node:fs');
+    const secret = made.body.feed_path.split('/').pop().replace('.ics', '');
+    for (const file of readdirSync(t.dataDir)) {
+      if (file.endsWith('.json') || file.endsWith('.log')) expect(readFileSync(`${t.dataDir}/${file}`, 'utf8')).not.toContain(secret);
+    }
+  });
+
+  it.each([
+    ['no sign-in', undefined],
+    ['a personal access token', 'pat'],
+  ])('refuses token management with %s', async (_name, kind) => {
+    let token: string | undefined;
+    if (kind === 'pat') token = (await t.call('POST', '/api/v1/auth/pats', { token: a.access, json: { name: 'x', scopes: ['read', 'write'] } })).body.token;
+    expect((await t.call('POST', '/api/v1/calendar/feed-token', { token })).status).toBe(401);
+  });
+});
+
+describe('iCalendar import and export', () => {
+  it('creates events and to-dos, reports what it skipped, and updates by UID on a second import', async () => {
+    const file = ics(
+      'BEGIN:VTIMEZONE',
+      'TZID:Europe/Berlin',
+      'END:VTIMEZONE',
+      'BEGIN:VEVENT',
+      'UID:meet-1@example.test',
+      'SUMMARY:Team <b>meeting</b>',
+      'DESCRIPTION:Room 4\\nbring notes\\, please',
+      'DTSTART;TZID=Europe/Berlin:20270115T090000',
+      'DTEND;TZID=Europe/Berlin:20270115T103000',
+      'BEGIN:VALARM',
+      'TRIGGER:-PT15M',
+      'END:VALARM',
+      'END:VEVENT',
+      'BEGIN:VTODO',
+      'UID:todo-1',
+      'SUMMARY:File taxes',
+      'DUE;VALUE=DATE:20270401',
+      'PRIORITY:1',
+      'END:VTODO',
+      'BEGIN:VEVENT',
+      'UID:broken',
+      'SUMMARY:Broken',
+      'DTSTART:2027-01-15',
+      'END:VEVENT',
+      'BEGIN:VJOURNAL',
+      'SUMMARY:Diary',
+      'END:VJOURNAL',
+      'BEGIN:VEVENT',
+      'DTSTART:20270101T000000Z',
+      'END:VEVENT',
+    );
+    const first = await upload('/api/v1/calendar/import-ics', a, file, 'cal.ics');
+    expect(first.status).toBe(200);
+    expect(first.body).toMatchObject({ created: 2, updated: 0, skipped: 3 });
+    expect(first.body.warnings).toEqual([
+      expect.stringMatching(/"Broken" has a DTSTART that cannot be read; skipped$/),
+      expect.stringMatching(/VJOURNAL is not an event or a to-do; skipped$/),
+      expect.stringMatching(/VEVENT has no SUMMARY; skipped$/),
+    ]);
+    const stored = await tasks(a);
+    const meeting = stored.find((task) => task.title === 'Team <b>meeting</b>');
+    expect(meeting).toMatchObject({
+      content: 'Room 4\nbring notes, please',
+      start_at: '2027-01-15T08:00:00.000Z',
+      end_at: '2027-01-15T09:30:00.000Z',
+      is_all_day: false,
+      timezone: 'Europe/Berlin',
+      status: 'todo',
+      ical_uid: 'meet-1@example.test',
+    });
+    expect(stored.find((task) => task.title === 'File taxes')).toMatchObject({ due_at: '2027-04-01T00:00:00.000Z', is_all_day: true, priority: 3, start_at: null });
+
+    const second = await upload('/api/v1/calendar/import-ics', a, file.replace('Team <b>meeting</b>', 'Team sync'), 'cal.ics');
+    expect(second.body).toMatchObject({ created: 0, updated: 2, skipped: 3 });
+    const after = await tasks(a);
+    expect(after).toHaveLength(2);
+    expect(after.find((task) => task.id === meeting?.id)?.title).toBe('Team sync');
+  });
+
+  it('exports what it imports and reads its own export back as updates', async () => {
+    await upload('/api/v1/calendar/import-ics', a, ics('BEGIN:VEVENT', 'SUMMARY:Trip', 'DTSTART;VALUE=DATE:20270310', 'DTEND;VALUE=DATE:20270313', 'END:VEVENT'), 'a.ics');
+    const exported = await t.call('GET', '/api/v1/calendar/export.ics', { token: a.access });
+    expect(exported.status).toBe(200);
+    expect(exported.headers.get('content-disposition')).toBe('attachment; filename="tovimar.ics"');
+    expect(exported.body).toMatch(/DTSTART;VALUE=DATE:20270310\r\nDTEND;VALUE=DATE:20270313\r\n/);
+    const back = await upload('/api/v1/calendar/import-ics', a, exported.body, 'tovimar.ics');
+    expect(back.body).toMatchObject({ created: 0, updated: 1, skipped: 0, warnings: [] });
+    expect((await tasks(a))[0]).toMatchObject({ start_at: '2027-03-10T00:00:00.000Z', end_at: '2027-03-12T00:00:00.000Z', is_all_day: true });
+    expect((await t.call('GET', '/api/v1/calendar/export.ics')).status).toBe(401);
+  });
+
+  it.each([
+    ['a text that is not a calendar', 'hello', 'The file is not an iCalendar file (it must start with BEGIN:VCALENDAR)'],
+    ['an unclosed calendar', 'BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n', 'The calendar is not closed with END:VCALENDAR'],
+    ['an empty file', '', 'The file is empty'],
+    ['bytes that are not UTF-8', new Uint8Array([0x42, 0xff, 0xfe]), 'The file is not UTF-8 text'],
+  ])('answers 400 for %s', async (_name, content, detail) => {
+    const answer = await upload('/api/v1/calendar/import-ics', a, content, 'x.ics');
+    expect(answer).toMatchObject({ status: 400, body: { detail } });
+    expect(await tasks(a)).toEqual([]);
+  });
+
+  it('answers 400 without the field file and 413 for a file past 10 MiB', async () => {
+    expect((await upload('/api/v1/calendar/import-ics', a, ics(), 'x.ics', 'other')).status).toBe(400);
+    expect((await t.call('POST', '/api/v1/calendar/import-ics', { token: a.access, json: {} })).status).toBe(400);
+    const big = await upload('/api/v1/calendar/import-ics', a, new Uint8Array(10 * 1024 * 1024 + 1), 'big.ics');
+    expect(big.status).toBe(413);
+  });
+});
+
+describe('iCalendar reading and writing', () => {
+  it.each([
+    ['UTC', 'DTSTART:20270601T120000Z', '2027-06-01T12:00:00.000Z', false],
+    ['a named zone in summer time', 'DTSTART;TZID=America/New_York:20270601T080000', '2027-06-01T12:00:00.000Z', false],
+    ['a floating time (read as UTC, with a warning)', 'DTSTART:20270601T120000', '2027-06-01T12:00:00.000Z', true],
+    ['a date', 'DTSTART;VALUE=DATE:20270601', '2027-06-01T00:00:00.000Z', false],
+  ])('reads a start in %s', (_name, line, expected, warned) => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:x', line, 'END:VEVENT'));
+    expect(parsed.items[0]?.fields.start_at).toBe(expected);
+    expect(parsed.warnings.some((w) => w.startsWith('Times without a time zone'))).toBe(warned);
+  });
+
+  it.each([
+    ['an unknown zone', 'DTSTART;TZID=Mars/Olympus:20270601T120000', /Unknown time zone "Mars\/Olympus"/, 1],
+    ['a repeat rule', 'DTSTART:20270601T120000Z\r\nRRULE:FREQ=WEEKLY', /the repeat rule is not imported/, 1],
+    ['an end before the start', 'DTSTART:20270601T120000Z\r\nDTEND:20270601T110000Z', /ends before it starts/, 1],
+    ['a changed occurrence', 'DTSTART:20270601T120000Z\r\nRECURRENCE-ID:20270601T120000Z', /changes one occurrence/, 0],
+    ['an impossible date', 'DTSTART;VALUE=DATE:20270231', /DTSTART that cannot be read/, 0],
+  ])('warns about %s', (_name, lines, warning, items) => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:x', lines, 'END:VEVENT'));
+    expect(parsed.warnings.join('\n')).toMatch(warning);
+    expect(parsed.items).toHaveLength(items);
+  });
+
+  it('reads folded lines, quoted parameters and a DURATION', () => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:A long', '  title', 'X-THING;LABEL="a:b;c":v', 'DTSTART:20270601T120000Z', 'DURATION:PT1H30M', 'END:VEVENT'));
+    expect(parsed.items[0]?.fields).toMatchObject({ title: 'A long title', end_at: '2027-06-01T13:30:00.000Z' });
+  });
+
+  it('folds at 75 octets without splitting a character and escapes text', () => {
+    const line = `SUMMARY:${'日'.repeat(40)}`;
+    const folded = foldLine(line);
+    for (const part of folded.split('\r\n')) expect(Buffer.byteLength(part)).toBeLessThanOrEqual(75);
+    expect(folded.split('\r\n ').join('')).toBe(line);
+    const text = writeCalendar([{ id: 'x', title: 'a;b,c\\d\ne', status: 'completed', completed_at: '2027-01-01T00:00:00Z', timezone: 'UTC' }], 'T', 0);
+    expect(text).toContain('SUMMARY:a\\;b\\,c\\\\d\\ne\r\n');
+    expect(text).toContain('STATUS:COMPLETED\r\nCOMPLETED:20270101T000000Z\r\n');
+    expect(parseCalendar(text).items[0]?.fields).toMatchObject({ title: 'a;b,c\\d\ne', status: 'completed' });
+  });
+
+  it('finds the instant of a wall time in a zone around a change of offset', () => {
+    expect(new Date(zonedTimeToUtc([2027, 3, 28, 3, 30, 0], 'Europe/Berlin')).toISOString()).toBe('2027-03-28T01:30:00.000Z');
+    expect(new Date(zonedTimeToUtc([2027, 1, 5, 9, 0, 0], 'Asia/Shanghai')).toISOString()).toBe('2027-01-05T01:00:00.000Z');
+  });
+});
+
+describe('TickTick CSV import', () => {
+  it('creates tasks with their lists and tags, skips rows without a title, and adds nothing on a second import', async () => {
+    const file =
+      PREAMBLE +
+      [
+        HEADER,
+        csvRow({ list: 'Work', title: 'Write report', tags: 'focus, #deep', content: 'Line 1\nLine "2"', due: '2027-01-05T01:00:00+0000', priority: '5', id: '11' }),
+        csvRow({ list: 'Inbox', title: 'Buy milk', status: '2', id: '12' }),
+        csvRow({ list: 'Work', title: 'Offsite', start: '2027-02-01T16:00:00+0000', due: '2027-02-03T16:00:00+0000', allDay: 'true', id: '13' }),
+        csvRow({ title: '', id: '14' }),
+      ].join('\n');
+    const answer = await upload('/api/v1/import/ticktick-csv', a, file, 'backup.csv');
+    expect(answer).toMatchObject({ status: 200, body: { imported: 3, skipped: 1 } });
+    const snapshot = (await t.call('GET', '/api/v1/sync/snapshot', { token: a.access })).body.entities;
+    expect(snapshot.projects.map((p: { name: string }) => p.name)).toEqual(['Work']);
+    expect(snapshot.tags.map((p: { name: string }) => p.name).sort()).toEqual(['deep', 'focus']);
+    const report = snapshot.tasks.find((task: { title: string }) => task.title === 'Write report');
+    expect(report).toMatchObject({ content: 'Line 1\nLine "2"', due_at: '2027-01-05T01:00:00.000Z', priority: 3, project_id: snapshot.projects[0].id, timezone: 'Asia/Shanghai' });
+    expect(report.tag_ids_json).toHaveLength(2);
+    expect(snapshot.tasks.find((task: { title: string }) => task.title === 'Buy milk')).toMatchObject({ status: 'completed', project_id: null });
+    expect(snapshot.tasks.find((task: { title: string }) => task.title === 'Offsite')).toMatchObject({
+      is_all_day: true,
+      start_at: '2027-02-01T16:00:00.000Z',
+      end_at: '2027-02-03T16:00:00.000Z',
+    });
+
+    const again = await upload('/api/v1/import/ticktick-csv', a, file, 'backup.csv');
+    expect(again.body).toEqual({ imported: 0, skipped: 4 });
+    expect(await tasks(a)).toHaveLength(3);
+  });
+
+  it.each([
+    ['a file without the header row', 400, 'just,some\ncells,here\n', /not a TickTick backup/],
+    ['an unclosed quote', 400, `${HEADER}\n"Work,oops`, /quoted field is not closed/],
+    ['an empty file', 400, '', /The file is empty/],
+    ['more than 10,000 rows', 413, `${HEADER}\n${`${csvRow({ title: 'x' })}\n`.repeat(10001)}`, /At most 10000 rows/],
+  ])('answers %s with %i', async (_name, status, content, detail) => {
+    const answer = await upload('/api/v1/import/ticktick-csv', a, content, 'x.csv');
+    expect(answer.status).toBe(status);
+    expect(answer.body.detail).toMatch(detail);
+    expect(await tasks(a)).toEqual([]);
+  });
+
+  it('answers 413 for a file past 10 MiB before reading it', async () => {
+    const answer = await upload('/api/v1/import/ticktick-csv', a, new Uint8Array(10 * 1024 * 1024 + 1), 'big.csv');
+    expect(answer.status).toBe(413);
+  });
+
+  it.each([
+    ['a,b\r\nc,d', [['a', 'b'], ['c', 'd']]],
+    ['"a,1","say ""hi"""\n', [['a,1', 'say "hi"']]],
+    ['"two\nlines",x', [['two\nlines', 'x']]],
+    [',\n', [['', '']]],
+  ])('splits %j into rows', (text, rows) => {
+    expect(csvRows(text)).toEqual(rows);
+  });
+
+  it.each([
+    ['2027-01-05T01:00:00+0000', '2027-01-05T01:00:00.000Z'],
+    ['2027-01-05T09:00:00+0800', '2027-01-05T01:00:00.000Z'],
+    ['2027-01-05 01:00:00Z', '2027-01-05T01:00:00.000Z'],
+    ['', null],
+    ['soon', null],
+  ])('reads the backup time %j', (text, iso) => {
+    expect(backupTime(text)).toBe(iso);
+  });
+
+  it('finds the header after the preamble and reads a byte-order mark', () => {
+    const parsed = parseTickTickCsv(new TextEncoder().encode(`\uFEFF${PREAMBLE}${HEADER}\n${csvRow({ title: 'One', zone: 'Nowhere/City' })}\n`));
+    expect(parsed.tasks.map((task) => [task.fields.title, task.fields.timezone, task.listName])).toEqual([['One', 'UTC', null]]);
+  });
+});
