@@ -327,7 +327,8 @@ describe('CSV task import', () => {
     const request = vi.spyOn(api, 'request');
     await chooseCsv(u, file);
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(text));
-    expect(request).not.toHaveBeenCalled();
+    // The frame's own loads (user, sessions, versions) may still be on their way.
+    expect(request.mock.calls.filter(([path]) => path.includes('/import/'))).toEqual([]);
   });
 
   it.each([
@@ -346,7 +347,11 @@ describe('CSV task import', () => {
   it('tells to check the tasks after a request time-out', async () => {
     await signIn();
     const u = await openSection('Data Management');
-    vi.spyOn(api, 'request').mockRejectedValueOnce(new DOMException('The request timed out. Try again.', 'TimeoutError'));
+    // Only the import times out; the frame's own loads may run beside it.
+    const request = api.request.bind(api);
+    vi.spyOn(api, 'request').mockImplementation((path, options) =>
+      path.includes('/import/') ? Promise.reject(new DOMException('The request timed out. Try again.', 'TimeoutError')) : request(path, options),
+    );
     await chooseCsv(u, new File([CSV], 'backup.csv'));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('The request timed out. Sync and check your tasks before retrying the import.'));
   });
