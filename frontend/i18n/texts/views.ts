@@ -241,7 +241,7 @@ export default {
   'views.stats.undoShortcut': ['Undo (Ctrl+Z)', '撤销（Ctrl+Z）'],
   'views.stats.undoToast': ['Last dashboard change undone', '已撤销上一次看板修改'],
   'views.stats.violet': ['Violet', '紫罗兰'],
-  'views.stats.weeklyFocusTotal': ['Focus time this week', '本周专注时长'],
+  'views.stats.weeklyFocusTotal': ['Total focus time this week', '本周专注总时长'],
   'views.stats.width': ['Width', '宽度'],
   'views.version.copied': ['Copied', '已复制'],
   'views.version.copyUpgrade': ['Copy upgrade command', '复制升级命令'],

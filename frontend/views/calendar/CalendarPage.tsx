@@ -674,7 +674,7 @@ export function CalendarPage(props: CalendarPageProps) {
         ) : null}
         {undo ? (
           <div className="absolute bottom-4 left-1/2 z-50 -translate-x-1/2">
-            <UndoToast label={t('tasks.completed')} notice={undo} onUndo={undoCompletion} />
+            <UndoToast label={t('tasks.completed')} notice={undo} onUndo={undoCompletion} undoLabel={t('calendar.undoCompletion')} />
           </div>
         ) : null}
         <BlockCreationSheet value={pending} isMobile={isMobile} customLists={props.customLists} availableTags={availableTags} onUpsertTag={(name, color) => workspace.upsertTag(name, color)} onAddTask={addTask} onClose={() => setPending(null)} />

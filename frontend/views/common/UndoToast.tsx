@@ -17,9 +17,11 @@ export interface UndoToastProps {
   label: string;
   notice: UndoNotice;
   onUndo(): void;
+  /** The undo button's accessible name; "Undo: <label>" when absent. */
+  undoLabel?: string;
 }
 
-export function UndoToast({ label, notice, onUndo }: UndoToastProps) {
+export function UndoToast({ label, notice, onUndo, undoLabel }: UndoToastProps) {
   const { t } = useI18n();
   const reduced = useReducedMotion();
   // The bar starts from the share that is left when the toast appears.
@@ -36,7 +38,7 @@ export function UndoToast({ label, notice, onUndo }: UndoToastProps) {
       <button
         type="button"
         onClick={onUndo}
-        aria-label={t('tasks.undoNotice', { label })}
+        aria-label={undoLabel ?? t('tasks.undoNotice', { label })}
         className="rounded-md px-2 py-1 font-semibold text-[var(--accent)] hover:bg-white/10"
       >
         {t('tasks.undo')}
