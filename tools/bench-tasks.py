@@ -7,8 +7,8 @@ input (a click, or an input event as a keystroke gives it) to the second animati
 result is in the document, which is the frame that shows it:
 
 - sign-in: from the start of the page that holds the stored session (a fresh database: the
-  snapshot of the workspace comes first) until the Today view's rows are drawn; again with the
-  database filled (a restart);
+  snapshot of the workspace comes first) until the Today view's rows are drawn; again once the
+  database holds the whole workspace (a restart); the interactions also run on the whole workspace;
 - list click: a list in the sidebar until its rows are drawn (the header shows its name);
 - checkbox: an open task's checkbox until its row is drawn in the done section;
 - search: one more character in the search field until the filtered rows are drawn;
@@ -59,6 +59,20 @@ indexedDB.databases().then((dbs) => {
   open.onsuccess = () => {
     const request = open.result.transaction('outbox').objectStore('outbox').getAll();
     request.onsuccess = () => { open.result.close(); done(request.result.filter((e) => e.status === 'pending').length); };
+  };
+});
+"""
+
+# Tasks in the local database (raw IndexedDB): the first sign-in's pull writes them page by page.
+LOCAL_TASKS = """
+const done = arguments[0];
+indexedDB.databases().then((dbs) => {
+  const name = dbs.map((d) => d.name).find((n) => n.startsWith('TovimarDB'));
+  if (!name) { done(0); return; }
+  const open = indexedDB.open(name);
+  open.onsuccess = () => {
+    const request = open.result.transaction('tasks').objectStore('tasks').count();
+    request.onsuccess = () => { open.result.close(); done(request.result); };
   };
 });
 """
@@ -166,6 +180,9 @@ def main():
         cold = session.execute_async(SINCE_START)["ms"]
         wait_for(lambda: session.execute("return document.querySelectorAll('[data-task-id]').length") > 0,
                  what="Today's rows")
+        # The restart and the interactions are measured on the whole workspace, not on the part
+        # the first pull has written so far.
+        wait_for(lambda: session.execute_async(LOCAL_TASKS) >= TASKS, timeout=180, what="every task in the local database")
         time.sleep(2)
         session.call("POST", "/refresh", {})
         session.switch_to_page("desktop.html")
@@ -173,9 +190,10 @@ def main():
         print("\n== First view (aim: under 1 s) ==")
         print(f"sign-in to Today's rows, empty database (snapshot first): {cold:7.1f} ms")
         print(f"start to Today's rows, database filled (restart):        {warm:7.1f} ms")
-        rows_today = session.execute("return document.querySelectorAll('[data-task-id]').length")
-        print(f"rows drawn on Today: {rows_today}")
+        first_rows = session.execute("return document.querySelectorAll('[data-task-id]').length")
         time.sleep(2)
+        rows_today = session.execute("return document.querySelectorAll('[data-task-id]').length")
+        print(f"rows on Today: {rows_today} ({first_rows} drawn in the first part)")
 
         lists = [f"List {i:02d}" for i in range(0, LISTS, 3)]
         clicks = []

@@ -218,7 +218,22 @@ export function upsertRecord(change: Extract<SyncChange, { op: 'upsert' }>): Rec
   return flat;
 }
 
-/** Applies one server change to its local table; call inside the caller's transaction. */
+/** Whether two stored values are the same: plain data (records, their arrays and rule objects) compared by content. */
+export function sameStoredValue(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keysA = Object.keys(a);
+  if (keysA.length !== Object.keys(b).length) return false;
+  return keysA.every((key) => Object.hasOwn(b, key) && sameStoredValue((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
+/**
+ * Applies one server change to its local table; call inside the caller's transaction. A change
+ * the record already holds writes nothing: the pull from 0 at every start brings the whole
+ * change log again, and each rewritten record would make the live lists read their whole table
+ * again, page after page.
+ */
 export async function applyChange(change: SyncChange, database: LocalDatabase = db): Promise<void> {
   const table = database.entityTable(change.entityType);
   if (!table) throw new Error('Invalid sync entity');
@@ -226,8 +241,11 @@ export async function applyChange(change: SyncChange, database: LocalDatabase = 
   const v = changeVersion(change);
   if (local && local.version > v) return;
   if (change.op === 'upsert') {
-    await table.put(upsertRecord(change) as EntityRecord & Record<string, unknown>);
+    const record = upsertRecord(change);
+    if (local && local.version === v && sameStoredValue(local, record)) return;
+    await table.put(record as EntityRecord & Record<string, unknown>);
   } else if (local) {
+    if (local.version === v && local.deletedAt === change.deletedAt) return;
     await table.put({ ...local, version: v, deletedAt: change.deletedAt });
   }
 }

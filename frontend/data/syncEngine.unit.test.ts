@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { applyChange, databaseNameFor, LocalDatabase, newerChange, validateChange } from './localDatabase';
 import type { SyncChange } from './entities';
@@ -63,6 +63,27 @@ describe('applyChange', () => {
     expect(await database.tasks.get('gone')).toBeUndefined();
     await applyChange({ entityType: 'task', entityId: 't', op: 'delete', version: 6, deletedAt: 'd' }, database);
     expect(await database.tasks.get('t')).toMatchObject({ version: 6, deletedAt: 'd', title: 'v5' });
+  });
+});
+
+describe('applyChange of a change the record already holds', () => {
+  it.each([
+    ['the same upsert', 0, upsert('t', 4, { tagIds: ['a', 'b'], rrule: { freq: 'daily' } })],
+    ['the same version with other content', 1, upsert('t', 4, { tagIds: ['b', 'a'], rrule: { freq: 'daily' } })],
+    ['the same version with a field less', 1, upsert('t', 4, { tagIds: ['a', 'b'] })],
+    ['a newer upsert', 1, upsert('t', 5, { tagIds: ['a', 'b'], rrule: { freq: 'daily' } })],
+    ['the delete it already holds', 1, { entityType: 'task', entityId: 't', op: 'delete', version: 4, deletedAt: 'd' } as SyncChange],
+  ])('%s writes %i times', async (_name, writes, change) => {
+    const database = offlineEngine().db;
+    await applyChange(upsert('t', 4, { tagIds: ['a', 'b'], rrule: { freq: 'daily' } }), database);
+    const put = vi.spyOn(database.entityTable('task')!, 'put');
+    await applyChange(change, database);
+    expect(put).toHaveBeenCalledTimes(writes);
+    // A repeated delete writes nothing either.
+    if (change.op === 'delete') {
+      await applyChange(change, database);
+      expect(put).toHaveBeenCalledTimes(writes);
+    }
   });
 });
 

@@ -57,9 +57,17 @@ return [...document.querySelectorAll(css)].find((el) => !el.closest('[inert]') &
 
     def type(self, css, value, clear=True):
         element = self.find(css)
+        field = lambda: self.session.execute("return arguments[0].value", element)  # noqa: E731
+        before = "" if clear else field()
         if clear:
-            wait_for(lambda: self._try("POST", f"/element/{element[ELEMENT]}/clear", {}), what=f"clearing {css}")
+            # Select all and delete, as a person would. WebDriver's own clear empties the field
+            # without the input event React listens to, so the form's next render writes the old
+            # text back and the typed text lands after it.
+            wait_for(lambda: self._try("POST", f"/element/{element[ELEMENT]}/value", {"text": "\ue009a\ue000\ue003"}),
+                     what=f"clearing {css}")
+            wait_for(lambda: field() == "", what=f"{css} to be empty")
         self.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
+        wait_for(lambda: field() == before + value, what=f"{css} to hold {before + value!r}")
 
     def texts(self, css):
         return self.session.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", css)
@@ -179,9 +187,7 @@ def test_rail_lists_panel_and_home_appear_and_the_route_survives_a_reload(build,
         frame.program.close()
 
 
-# Left out of the suite for now: now and then the renamed list never reaches the server (a lost
-# sidebar write still under investigation).
-def unreliable_lists_and_tags_are_managed_from_the_sidebar_and_reach_the_server(build, root, server):
+def test_lists_and_tags_are_managed_from_the_sidebar_and_reach_the_server(build, root, server):
     server.create_user("frame-lists")
     token = server.login("frame-lists")["access_token"]
     frame = start_signed_in(build, root, server, "frame-lists")

@@ -1,10 +1,11 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../i18n';
 import { localDateKey, shiftDayKey } from '../../domain/dayKeys';
 import type { TaskView } from '../../domain/taskRules';
 import { TasksPage, type TasksPageProps } from './TasksPage';
+import { FIRST_ROWS } from './taskListView';
 
 const now = new Date();
 const today = localDateKey(now);
@@ -171,6 +172,24 @@ describe('TasksPage', () => {
     await user.type(screen.getByRole('searchbox'), '#work');
     expect(screen.queryByText('other')).toBeNull();
     expect(screen.getAllByText(/Report/).length).toBeGreaterThan(0);
+  });
+});
+
+describe('TasksPage with a long list', () => {
+  it('draws the first rows at once and the rest in the following frames, starting over on another list', async () => {
+    const many = Array.from({ length: 300 }, (_, i) =>
+      view(`task ${i}`, { listId: i % 2 ? 'work' : 'inbox', completed: i % 3 === 0, status: i % 3 === 0 ? 'completed' : 'todo' }),
+    );
+    const { props, container, rerender } = setup({ tasks: many, customLists: [{ id: 'work', name: 'Work', color: '#112233', description: '' }] });
+    const drawn = (): number => container.querySelectorAll('[data-task-id]').length;
+    expect(drawn()).toBe(FIRST_ROWS);
+    await waitFor(() => expect(drawn()).toBe(300));
+
+    rerender(<TasksPage {...props} activeList="work" />);
+    expect(drawn()).toBe(FIRST_ROWS);
+    await waitFor(() => expect(drawn()).toBe(150));
+    // The headers count every row, drawn or not.
+    expect(screen.getByRole('button', { name: translate('tasks.completedCount', { count: 50 }) })).toBeTruthy();
   });
 });
 

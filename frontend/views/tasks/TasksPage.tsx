@@ -21,7 +21,7 @@ import { QuickAddComposer, type QuickAddHandle } from './QuickAddComposer';
 import { QuickAddSheet } from './QuickAddSheet';
 import { TaskFilterPanel } from './TaskFilterPanel';
 import { DoneRow, listInfoFor, TaskRow, type ListInfo } from './TaskRow';
-import { requestedTiming, taskSections, tasksOfView } from './taskListView';
+import { FIRST_ROWS, firstRows, MORE_ROWS, requestedTiming, taskSections, tasksOfView } from './taskListView';
 
 export interface QuickAddRequest {
   request: number;
@@ -178,6 +178,25 @@ export function TasksPage(props: TasksPageProps) {
   );
   const sections = useMemo(() => taskSections(view, search, isToday, today), [view, search, isToday, today]);
   const openCount = useMemo(() => view.filter((task) => !task.completed && task.status !== 'abandoned').length, [view]);
+
+  // A long list is drawn in parts: its first rows at once (the window shows no more), the rest
+  // over the following frames, so a change of list is on screen before thousands of rows are built.
+  const listKey = [activeList, activeFilterId ?? '', activeTagLabel ?? ''].join('\n');
+  const [drawn, setDrawn] = useState({ key: listKey, count: FIRST_ROWS });
+  if (drawn.key !== listKey) setDrawn({ key: listKey, count: FIRST_ROWS });
+  const rows = firstRows(sections, drawn.key === listKey ? drawn.count : FIRST_ROWS);
+  useEffect(() => {
+    if (drawn.key !== listKey || rows.total <= drawn.count) return undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // After the frame that shows the rows so far, so each part is painted before the next is built.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setDrawn((d) => (d.key === listKey ? { key: listKey, count: d.count + MORE_ROWS } : d)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [drawn, listKey, rows.total]);
 
   const listsById = useMemo(() => new Map(customLists.map((list) => [list.id, list])), [customLists]);
   const inboxName = t('tasks.inbox');
@@ -516,7 +535,7 @@ export function TasksPage(props: TasksPageProps) {
               ) : null
             }
           >
-            {rowsOf(sections.overdue, true)}
+            {rowsOf(rows.overdue, true)}
           </Section>
         ) : null}
 
@@ -527,7 +546,7 @@ export function TasksPage(props: TasksPageProps) {
               <p className="mt-1 text-xs text-[var(--text-muted)]">{t('tasks.emptyDescription')}</p>
             </div>
           ) : (
-            rowsOf(sections.open, false)
+            rowsOf(rows.open, false)
           )}
         </section>
 
@@ -567,7 +586,7 @@ export function TasksPage(props: TasksPageProps) {
 
         {sections.done.length > 0 ? (
           <Section title={doneTitle} expanded={expanded.done} onToggle={() => setExpanded((e) => ({ ...e, done: !e.done }))}>
-            {sections.done.map((task) => (
+            {rows.done.map((task) => (
               <DoneRow
                 key={task.id}
                 task={task}

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultTaskFilter } from '../../domain/filters';
 import { parseQuickAdd } from '../../domain/quickAdd';
 import type { TaskView } from '../../domain/taskRules';
-import { composerTiming, effectiveTiming, taskSections, tasksOfView } from './taskListView';
+import { composerTiming, effectiveTiming, firstRows, taskSections, tasksOfView } from './taskListView';
 
 const today = '2026-06-10';
 
@@ -96,5 +96,18 @@ describe('the composer’s effective timing', () => {
     const detected = parseQuickAdd('tomorrow 8:05 standup', now);
     expect(effectiveTiming(composerTiming(null, 'inbox', today), detected)).toMatchObject({ date: '2026-06-11', startTime: '08:05' });
     expect(detected!.title).toBe('standup');
+  });
+});
+
+describe('firstRows', () => {
+  const sections = { overdue: ['o1', 'o2'], open: ['a1', 'a2', 'a3'], done: ['d1'] };
+  it.each([
+    [0, [], [], []],
+    [1, ['o1'], [], []],
+    [4, ['o1', 'o2'], ['a1', 'a2'], []],
+    [6, ['o1', 'o2'], ['a1', 'a2', 'a3'], ['d1']],
+    [99, ['o1', 'o2'], ['a1', 'a2', 'a3'], ['d1']],
+  ])('%i rows fill overdue, then open, then done', (count, overdue, open, done) => {
+    expect(firstRows(sections, count)).toEqual({ overdue, open, done, total: 6 });
   });
 });

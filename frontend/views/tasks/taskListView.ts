@@ -82,3 +82,25 @@ export function effectiveTiming(base: TaskTimingDraft, detected: QuickAddResult 
 export function requestedTiming(schedule: TaskTimingDraft): TaskTimingDraft {
   return Array.isArray(schedule.reminderOffsets) && schedule.reminderOffsets.length > 0 ? schedule : withDefaultReminders(schedule);
 }
+
+/** Rows the page draws in its first frame after a change of list; the rest follow frame by frame. */
+export const FIRST_ROWS = 60;
+/** Rows added in each following frame. */
+export const MORE_ROWS = 120;
+
+/**
+ * The first `count` rows of the sections in the order the page shows them (overdue, open,
+ * done), and how many rows there are in all.
+ */
+export function firstRows<V>(sections: Pick<TaskSections<V>, 'overdue' | 'open' | 'done'>, count: number): { overdue: V[]; open: V[]; done: V[]; total: number } {
+  let left = Math.max(0, count);
+  const take = (list: V[]): V[] => {
+    const part = list.length <= left ? list : list.slice(0, left);
+    left -= part.length;
+    return part;
+  };
+  const overdue = take(sections.overdue);
+  const open = take(sections.open);
+  const done = take(sections.done);
+  return { overdue, open, done, total: sections.overdue.length + sections.open.length + sections.done.length };
+}
