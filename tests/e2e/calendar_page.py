@@ -15,8 +15,6 @@ from tasks import by_label, choose_language, click, debug_dump, find, iso_local,
 from fixture import run_suite  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
-ELEMENT = "element-6066-11e4-a52f-4a5c1410c7a6"
-
 
 def open_calendar(session):
     session.execute("window.location.hash = '/calendar'")

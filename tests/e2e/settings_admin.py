@@ -86,10 +86,10 @@ def test_an_invite_from_the_settings_signs_up_a_second_person_and_an_announcemen
         wait_notice(frame, "Invite link copied.")
         assert frame.texts(INVITES + " [role=alert]") == []
         # Pasted into the note field with the keyboard, as a person would check it.
-        frame.type(NOTE, "\ue009v\ue000")
+        frame.session.call("POST", f"/element/{frame.find(NOTE)[ELEMENT]}/value", {"text": "\ue009v\ue000"})
         wait_for(lambda: frame.session.execute("return document.querySelector(arguments[0]).value", NOTE) == f"{DEV_BASE}/?invite={code}",
                  what="the pasted invite link")
-        frame.session.call("POST", f"/element/{frame.find(NOTE)[ELEMENT]}/clear", {})
+        frame.type(NOTE, "")
 
         # Deactivate an account: the server refuses its sign-in afterwards.
         click_element(frame, row_button(frame, USERS, "sleepy", "Disable account"))

@@ -14,6 +14,8 @@ from data_sync import DevServer, Program  # noqa: E402
 from fixture import run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"  # the W3C WebDriver element reference key
+
 ENTER = "\ue007"
 
 
@@ -36,7 +38,10 @@ def type_text(session, element, text):
 
 
 def clear(session, element):
-    session.call("POST", f"/element/{element}/clear", {})
+    # Select all and delete, as a person would: WebDriver's own clear empties the field without
+    # the input event React listens to, so the next render can write the old text back.
+    session.call("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
+    wait_for(lambda: session.execute("return arguments[0].value", {ELEMENT: element}) == "", what="the field to be empty")
 
 
 def by_label(label):
