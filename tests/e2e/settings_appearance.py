@@ -11,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from fixture import Program, run_suite  # noqa: E402
 from frame import ELEMENT, Frame, set_english, start_signed_in  # noqa: E402
-from webdriver import wait_for  # noqa: E402
+from webdriver import WebDriverError, wait_for  # noqa: E402
 
 # The second program hears of a change on its next pass: the window gaining focus starts one,
 # and the 30 s interval one anyway.
@@ -32,9 +32,21 @@ def open_appearance(frame, section_name):
 
 
 def type_into_labelled(frame, label, value):
-    element = wait_for(lambda: frame.session.execute(FIELD_BY_LABEL, label), what=f"the field {label}")
-    frame.session.call("POST", f"/element/{element[ELEMENT]}/clear", {})
-    frame.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
+    """Types into the field of a label; a field replaced meanwhile (a mode change rebuilds the
+    editor's fields) is looked up again."""
+    def attempt():
+        element = frame.session.execute(FIELD_BY_LABEL, label)
+        if not element:
+            return False
+        try:
+            frame.session.call("POST", f"/element/{element[ELEMENT]}/clear", {})
+            frame.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
+        except WebDriverError as error:
+            if "stale element" in str(error):
+                return False
+            raise
+        return True
+    wait_for(attempt, what=f"typing into the field {label}")
 
 
 def follows(frame, script, expected):
@@ -93,8 +105,10 @@ def test_language_and_palette_follow_the_account_to_a_second_program(build, root
 
         # Back to the defaults in the first: the second program drops the custom colours.
         first.click("button", "恢复默认颜色")
-        follows(second, CANVAS, "#FFFFFF")
+        # The light palette is empty again: the style sheet's own values apply, no inline variables.
+        follows(second, "return document.documentElement.style.getPropertyValue('--canvas')", "")
         assert second.session.execute("return document.documentElement.style.getPropertyValue('--accent')") == ""
+        assert second.session.execute(CANVAS) == "#FFF", second.session.execute(CANVAS)
 
         folder = os.environ.get("TOVIMAR_SHOTS")
         if folder:
