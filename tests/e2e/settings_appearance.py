@@ -134,7 +134,9 @@ def take_shots(frame, folder):
         frame.shot(folder, f"appearance-light-{language}")
         frame.click("button", dark)
         if language == "zh-CN":
+            frame.find("span", "正在编辑深色主题配色")
             type_into_labelled(frame, "主画布背景", "#14121A")
+            wait_for(lambda: frame.session.execute(CANVAS) == "#14121A", what="the dark canvas applied")
         frame.session.execute("document.getElementById('settings-appearance').scrollIntoView({block: 'start'})")
         frame.shot(folder, f"appearance-dark-{language}")
 
