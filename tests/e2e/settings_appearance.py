@@ -39,8 +39,9 @@ def type_into_labelled(frame, label, value):
         if not element:
             return False
         try:
-            frame.session.call("POST", f"/element/{element[ELEMENT]}/clear", {})
-            frame.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
+            # Select all and type over it, as a person would: WebDriver's clear leaves the field
+            # (its blur shows the slot's colour again) before the keys arrive.
+            frame.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": "\ue009a\ue009" + value})
         except WebDriverError as error:
             if "stale element" in str(error):
                 return False
@@ -119,20 +120,36 @@ def test_language_and_palette_follow_the_account_to_a_second_program(build, root
         first.program.close()
 
 
+def settle_mode(frame, mode):
+    """Waits for the mode and for its colour transition to end."""
+    wait_for(lambda: frame.session.execute("return document.documentElement.classList.contains('dark')") == (mode == "dark"),
+             what=f"the {mode} mode")
+    wait_for(lambda: not frame.session.execute("return document.documentElement.classList.contains('theme-color-transition')"),
+             what="the colour transition to end")
+
+
 def take_shots(frame, folder):
     os.makedirs(folder, exist_ok=True)
     frame.session.call("POST", "/window/rect", {"width": 1280, "height": 1060})
+    # As in the frame's pictures: after a view transition WebKitWebDriver's snapshots and typing
+    # misbehave here, so the colour transition is used.
+    frame.session.execute("document.startViewTransition = undefined")
     frame.click("button[aria-pressed]", "玫瑰红")
     type_into_labelled(frame, "主画布背景", "#FDF6EC")
     for language, section, light, dark in (("zh-CN", "外观与专注", "浅色", "深色"), ("en-US", "Appearance and focus", "Light", "Dark")):
         if language == "en-US":
             frame.click("button[aria-pressed]", "English")
             frame.find("h2", section)
+            # The notice given in Chinese closes by itself before the English pictures.
+            wait_for(lambda: not frame.session.execute("return document.querySelector('[role=status]').textContent"),
+                     what="the notice to close")
         frame.click("button", light)
+        settle_mode(frame, "light")
         frame.find("h3", section.split(" ")[0] if language == "en-US" else "外观")
         frame.session.execute("document.getElementById('settings-appearance').scrollIntoView({block: 'start'})")
         frame.shot(folder, f"appearance-light-{language}")
         frame.click("button", dark)
+        settle_mode(frame, "dark")
         if language == "zh-CN":
             frame.find("span", "正在编辑深色主题配色")
             type_into_labelled(frame, "主画布背景", "#14121A")
