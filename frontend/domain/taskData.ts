@@ -175,20 +175,24 @@ export function usePreferences(): UserPreferencesRecord {
       if (live) setState({ userId, record });
     };
     const onUpdated = (): void => {
-      void database.userPreferences.get(userId).then((record) => {
-        if (record) show(record);
-      });
+      void database.userPreferences.get(userId).then(
+        (record) => {
+          if (record) show(record);
+        },
+        () => undefined,
+      );
     };
     const events = platform().windowEvents();
     events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
     void (async () => {
-      const local = await database.userPreferences.get(userId);
-      if (!live) return;
-      if (local) {
-        show(local);
-        applyAppearancePreferences(local);
-      }
       try {
+        // Inside the try: a database closed by the end of the session rejects here too.
+        const local = await database.userPreferences.get(userId);
+        if (!live) return;
+        if (local) {
+          show(local);
+          applyAppearancePreferences(local);
+        }
         const answer = await api.request('/api/v1/preferences');
         if (!live) return;
         const record = fetchedRecord(userId, answer, workspaceKey);

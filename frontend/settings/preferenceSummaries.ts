@@ -1,7 +1,7 @@
 // The one-line summaries of the appearance and navigation sections in the settings frame.
 
 import { useMemo } from 'react';
-import { usePreferences } from '../domain/taskData';
+import { useEntityRecords } from '../domain/taskData';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, type ThemeMode } from '../theme/appearanceStore';
 import { useNavigationPrefs, type HomePage } from './navigationPrefs';
@@ -32,7 +32,9 @@ interface PreferenceSummary {
 export function usePreferenceSummaries(): { appearance: PreferenceSummary; navigation: PreferenceSummary } {
   const { t, preference, locale } = useI18n();
   const theme = useAppearanceStore((state) => state.theme);
-  const focusMinutes = (usePreferences() as unknown as Record<string, unknown>).defaultPomodoroMin ?? 25;
+  // The stored record (a live query, no request of its own); the default before it is there.
+  const record = useEntityRecords('userPreferences')[0] as unknown as Record<string, unknown> | undefined;
+  const focusMinutes = record?.defaultPomodoroMin ?? 25;
   const nav = useNavigationPrefs();
   return useMemo(() => {
     const language =
