@@ -6,6 +6,7 @@ import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects'
 import { PENDING_PREFERENCES_PREFIX } from '../domain/pendingPreferences';
 import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
 import { APPEARANCE_KEY } from '../theme/appearanceStore';
+import { ACCOUNT_THEME_PREFIX, ACTIVE_THEME_SCOPE_KEY, CUSTOM_THEME_KEY, THEME_VARS_KEY } from '../theme/paletteStore';
 import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
 import { platform, readStorage, writeStorage } from './platform';
@@ -22,9 +23,9 @@ export const accountStorageKeys = {
     CACHE_OWNER_KEY,
     SESSION_KEY,
     APPEARANCE_KEY,
-    'tovimar-custom-theme',
-    'tovimar-custom-theme:active-scope',
-    'tovimar-theme-vars',
+    CUSTOM_THEME_KEY,
+    ACTIVE_THEME_SCOPE_KEY,
+    THEME_VARS_KEY,
     'tovimar-nav-prefs',
     'tovimar-stats-canvas',
     FOCUS_HABIT_LINKS_KEY,
@@ -32,7 +33,7 @@ export const accountStorageKeys = {
   ],
   prefixes: [
     PENDING_PREFERENCES_PREFIX,
-    'tovimar-custom-theme:account:',
+    ACCOUNT_THEME_PREFIX,
     ACCOUNT_LANGUAGE_PREFIX,
     LIVE_NOTE_PREFIX,
     'tovimar-avatar:',

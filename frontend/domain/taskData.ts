@@ -183,13 +183,14 @@ export function usePreferences(): UserPreferencesRecord {
     const events = platform().windowEvents();
     events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
     void (async () => {
-      const local = await database.userPreferences.get(userId).catch(() => undefined);
-      if (!live) return;
-      if (local) {
-        show(local);
-        applyAppearancePreferences(local);
-      }
       try {
+        // Inside the try: a database closed by the end of the session rejects here too.
+        const local = await database.userPreferences.get(userId);
+        if (!live) return;
+        if (local) {
+          show(local);
+          applyAppearancePreferences(local);
+        }
         const answer = await api.request('/api/v1/preferences');
         if (!live) return;
         const record = fetchedRecord(userId, answer, workspaceKey);

@@ -51,14 +51,22 @@ async function start(): Promise<void> {
   // What only a signed-in window needs loads once the first screen is painted (its evaluation
   // would otherwise hold that paint back): the views' data access, which applies the synced
   // appearance, and the session listener that claims the caches for the signed-in user and
-  // starts synchronisation.
+  // starts synchronisation and the account's language and palette loops.
   await afterFirstPaint();
   // A module of its own, so the application and the end-to-end tests share one instance of it.
   await import('../domain/taskData');
   const { installAccountAppearance } = await import('../theme/accountAppearance');
   installAccountAppearance();
-  const { installSessionHandler } = await import('../data/sessionLifecycle');
-  installSessionHandler();
+  const [{ installSessionHandler }, { api }, { syncCustomTheme, syncLanguagePreference }] = await Promise.all([
+    import('../data/sessionLifecycle'),
+    import('../data/apiClient'),
+    import('../data/accountReconciliation'),
+  ]);
+  // The palette and the language follow the signed-in account.
+  installSessionHandler({
+    syncCustomTheme: (scope) => syncCustomTheme(api, scope),
+    syncLanguagePreference: (scope) => syncLanguagePreference(api, scope),
+  });
 }
 
 start().catch((error: unknown) => {

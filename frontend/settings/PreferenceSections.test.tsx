@@ -6,6 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { api } from '../data/apiClient';
 import { startTestServer, type TestServer, type TestUser } from '../data/testing/server';
 import { useI18nStore } from '../i18n';
+import { useAppearanceStore } from '../theme/appearanceStore';
 import { listPlacement, ListboxSelect, stepEnabled } from './ListboxSelect';
 import { validTimerValue } from './PreferenceSections';
 import { SettingsView } from './SettingsPage';
@@ -108,6 +109,26 @@ describe('preference sections', () => {
       navOrder: ['calendar', 'tasks', 'focus', 'habits', 'stats', 'filters', 'settings'],
       navPinned: ['calendar', 'tasks', 'focus', 'habits', 'stats'],
     });
+  });
+
+  it('summarises the appearance and navigation sections in the narrow list, following the language', async () => {
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 });
+    act(() => useAppearanceStore.getState().setTheme('dark'));
+    const view = render(<SettingsView />);
+    // The security lists have loaded, so nothing is left in flight when the test ends.
+    await screen.findByText('1 device');
+    await screen.findByText('0 tokens');
+    await screen.findByText('English · Dark · 25 min focus');
+    // The earlier test left five items pinned with Calendar first.
+    screen.getByText(/^(First item in the navigation bar|Calendar|Tasks) · [2-5] pinned$/);
+    act(() => useI18nStore.getState().setLanguage('system'));
+    await screen.findByText(/^Follow System \((English|Simplified Chinese)\) · /);
+    act(() => {
+      useI18nStore.getState().setLanguage('en-US');
+      useAppearanceStore.getState().setTheme('system');
+    });
+    // Unmounted before the session ends, so no live query reads the closing database.
+    view.unmount();
   });
 
   it('applies the theme at once and keeps the language choice pressed', async () => {

@@ -1,11 +1,13 @@
-// The preference sections: appearance (language, theme, week view, focus timer) and navigation
-// (start page, pinned and ordered navigation items).
+// The preference sections: appearance (language, theme and custom palette, haptics, week view and
+// calendar wheel, focus timer) and navigation (start page, pinned and ordered navigation items).
 
-import { useState, type FormEvent, type KeyboardEvent } from 'react';
+import { useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { ArrowDown, ArrowUp, Globe, LayoutList, Monitor, MoonStar, Pin, Sun, Timer, Activity } from 'lucide-react';
 import { describeError, savePreferences, usePreferences } from '../domain/taskData';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, useResolvedTheme, type ThemeMode } from '../theme/appearanceStore';
+import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../views/calendar/wheelPager';
+import { setHapticsEnabled, useHapticsEnabled } from './haptics';
 import { ListboxSelect } from './ListboxSelect';
 import {
   defaultNavigationPrefs,
@@ -20,7 +22,9 @@ import {
   type HomePage,
   type NavigationPrefs,
 } from './navigationPrefs';
-import { SettingsCard } from './settingsControls';
+import { PaletteEditor } from './PaletteEditor';
+import { homePageLabel } from './preferenceSummaries';
+import { SettingsCard, SettingsSwitch } from './settingsControls';
 
 const pressed = (on: boolean) =>
   `flex items-center gap-2 rounded-lg border px-3 py-1.5 text-sm ${on ? 'border-(--accent) bg-(--accent-soft) text-(--accent-strong)' : 'border-(--border-strong) text-(--text-primary)'}`;
@@ -68,6 +72,8 @@ export function AppearanceSection({ notify }: { notify: (text: string) => void }
   const setTheme = useAppearanceStore((state) => state.setTheme);
   const resolved = useResolvedTheme();
   const { busy, save } = useSave(notify, 'settings.appearance.saved', 'settings.appearance.saveFailed');
+  const haptics = useHapticsEnabled();
+  const wheelDirection = useSyncExternalStore(subscribeWheelDirection, readWheelDirection, readWheelDirection);
 
   // The week-view and timer controls take the stored values again whenever those change.
   const storedOpacity = Math.round(Number(preferences.weekViewOpacity ?? 0.68) * 100);
@@ -138,6 +144,10 @@ export function AppearanceSection({ notify }: { notify: (text: string) => void }
             </button>
           ))}
         </div>
+        <PaletteEditor mode={resolved} notify={notify} />
+        <div className="mt-3 border-t border-(--border-hairline) pt-1">
+          <SettingsSwitch label={t('settings.appearance.haptics')} checked={haptics} onChange={setHapticsEnabled} />
+        </div>
       </SettingsCard>
       <SettingsCard id="settings-week" icon={<Activity className="size-4" />} title={t('settings.appearance.week')}>
         <label className="flex flex-col gap-1 text-sm text-(--text-secondary)">
@@ -169,6 +179,18 @@ export function AppearanceSection({ notify }: { notify: (text: string) => void }
               { value: 'priority', label: t('settings.appearance.colorByPriority') },
             ]}
             onChange={(value) => void save({ weekColorMode: value })}
+          />
+        </div>
+        <div className="mt-3 flex items-center justify-between gap-3 text-sm text-(--text-secondary)">
+          <span>{t('settings.appearance.wheel')}</span>
+          <ListboxSelect
+            ariaLabel={t('settings.appearance.wheel')}
+            value={wheelDirection}
+            options={[
+              { value: 'default', label: t('calendar.wheelDefault') },
+              { value: 'reversed', label: t('calendar.wheelReverse') },
+            ]}
+            onChange={setWheelDirection}
           />
         </div>
       </SettingsCard>
@@ -208,7 +230,7 @@ export function NavigationSection({ notify }: { notify: (text: string) => void }
     writeNavigationMirror(next);
     void save({ homePage: next.homePage, navOrder: next.order, navPinned: next.pinned });
   };
-  const homeLabel = (id: HomePage): string => t(id === 'first' ? 'views.nav.firstHome' : id === 'filters' ? 'views.nav.filterHome' : (`views.nav.${id}` as MessageKey));
+  const homeLabel = (id: HomePage): string => t(homePageLabel(id));
 
   return (
     <div className="flex flex-col gap-4">

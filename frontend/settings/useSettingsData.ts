@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type 
 import { api } from '../data/apiClient';
 import type { MessageKey } from '../i18n';
 import { translate } from '../i18n';
+import { usePreferenceSummaries } from './preferenceSummaries';
 import type { SettingsSectionId } from './settingsSections';
 
 export type LoadStatus = 'loading' | 'ready' | 'error';
@@ -159,8 +160,10 @@ export function sectionSummaries(ids: readonly SettingsSectionId[], inputs: Summ
 }
 
 export function useSectionSummaries(ids: readonly SettingsSectionId[], inputs: SummaryInputs): Map<SettingsSectionId, SectionSummary> {
-  const { nickname, security, clientVersion, updateVersion, reminderStyle, extra } = inputs;
+  const { nickname, security, clientVersion, updateVersion, reminderStyle } = inputs;
   const { sessions, tokens, sessionsStatus, tokensStatus } = security;
+  const preferenceSummaries = usePreferenceSummaries();
+  const extra = useMemo(() => ({ ...preferenceSummaries, ...inputs.extra }), [preferenceSummaries, inputs.extra]);
   return useMemo(
     () => sectionSummaries(ids, { nickname, security: { sessions, tokens, sessionsStatus, tokensStatus }, clientVersion, updateVersion, reminderStyle, extra }),
     [ids, nickname, sessions, tokens, sessionsStatus, tokensStatus, clientVersion, updateVersion, reminderStyle, extra],

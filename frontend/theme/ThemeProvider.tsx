@@ -1,16 +1,19 @@
 // Applies the resolved theme to the page: the `dark` class, the palette's variables and the
 // browser's theme colour; animated after the first application.
-import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { APPEARANCE_KEY, useAppearanceStore, useResolvedTheme, type ResolvedTheme } from './appearanceStore';
+import { deriveThemeVariables, themeVariableNames } from './customPalette';
+import { useCustomThemeStore } from './paletteStore';
 import { runThemeTransition } from './themeTransition';
 
-/** The custom palette's variables for a mode; the palette store plugs in here. */
+/** The custom palette's variables for a mode. */
 export type PaletteVariables = (mode: ResolvedTheme) => Record<string, string>;
 
 export interface ThemeProviderProps {
   children?: ReactNode;
+  /** Replaces the palette store's variables (tests). */
   palette?: PaletteVariables;
-  /** Storage keys the palette store reloads from when another window changes them. */
+  /** Storage keys another window changed; the palette store's `reload` by default. */
   onStorageKey?: (key: string | null) => void;
 }
 
@@ -22,16 +25,20 @@ function sameVariables(a: Record<string, string>, b: Record<string, string>): bo
 function applyTheme(mode: ResolvedTheme, variables: Record<string, string>, previous: Record<string, string>): void {
   const root = document.documentElement;
   root.classList.toggle('dark', mode === 'dark');
-  for (const name of Object.keys(previous)) if (!(name in variables)) root.style.removeProperty(name);
+  // Every palette variable goes, also those the pre-paint script set, before the current ones are set.
+  for (const name of [...themeVariableNames, ...Object.keys(previous)]) if (!(name in variables)) root.style.removeProperty(name);
   for (const [name, value] of Object.entries(variables)) root.style.setProperty(name, value);
   const canvas = getComputedStyle(root).getPropertyValue('--canvas').trim();
   if (canvas) for (const meta of document.querySelectorAll('meta[name="theme-color"]')) meta.setAttribute('content', canvas);
 }
 
-const noPalette: PaletteVariables = () => ({});
+const reloadPalette = (key: string | null): void => useCustomThemeStore.getState().reload(key);
 
-export function ThemeProvider({ children, palette = noPalette, onStorageKey }: ThemeProviderProps) {
+export function ThemeProvider({ children, palette: given, onStorageKey = reloadPalette }: ThemeProviderProps) {
   const mode = useResolvedTheme();
+  const theme = useCustomThemeStore((state) => state.theme);
+  const storePalette = useCallback<PaletteVariables>((m) => deriveThemeVariables(m, theme[m]), [theme]);
+  const palette = given ?? storePalette;
   const applied = useRef<{ mode: ResolvedTheme; variables: Record<string, string> } | null>(null);
 
   useLayoutEffect(() => {
@@ -46,7 +53,7 @@ export function ThemeProvider({ children, palette = noPalette, onStorageKey }: T
   useEffect(() => {
     const onStorage = (event: StorageEvent): void => {
       if (event.key === APPEARANCE_KEY || event.key === null) void useAppearanceStore.persist.rehydrate();
-      onStorageKey?.(event.key);
+      onStorageKey(event.key);
     };
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);

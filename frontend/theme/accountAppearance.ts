@@ -1,8 +1,9 @@
-// Ties the appearance store to the account: the synced preferences record sets it, and the
-// end of a session puts it back to the defaults.
+// Ties the appearance and palette stores to the account: the synced preferences record sets it, and the
+// end of a session puts them back to the defaults.
 import { registerAccountAppearanceReset } from '../data/sessionLifecycle';
 import { registerAppearanceApplier } from '../domain/taskData';
 import { useAppearanceStore } from './appearanceStore';
+import { useCustomThemeStore } from './paletteStore';
 
 let installed = false;
 
@@ -11,4 +12,5 @@ export function installAccountAppearance(): void {
   installed = true;
   registerAppearanceApplier((record) => useAppearanceStore.getState().applyAppearancePreferences(record));
   registerAccountAppearanceReset(() => useAppearanceStore.getState().resetAppearance());
+  registerAccountAppearanceReset(() => useCustomThemeStore.getState().resetTheme());
 }

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { autoScrollSpeed, HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type DragRecord, type GridLocation, type PointerEffect, type PointerEvent, type PointerKind, type PressedBlock } from './pointerMachine';
 import type { DragRange } from './timeAxis';
+import { readHapticsEnabled } from '../../settings/haptics';
 
 export interface Rect {
   left: number;
@@ -126,7 +127,7 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
               // The pointer may already be gone.
             }
           }
-          if (typeof navigator.vibrate === 'function' && effect.record.kind === 'touch') navigator.vibrate(25);
+          if (typeof navigator.vibrate === 'function' && effect.record.kind === 'touch' && readHapticsEnabled()) navigator.vibrate(25);
           startAutoScroll();
           break;
         }

@@ -1,0 +1,33 @@
+// The device's haptic-feedback switch: stored in local storage, on when absent; every window
+// follows through the window event (this window) and the storage event (the others).
+
+import { useSyncExternalStore } from 'react';
+import { readStorage, writeStorage } from '../data/platform';
+
+export const HAPTICS_KEY = 'tovimar:haptics-enabled';
+export const HAPTICS_EVENT = 'tovimar:haptics-pref';
+
+export function readHapticsEnabled(): boolean {
+  return readStorage(HAPTICS_KEY) !== 'false';
+}
+
+export function setHapticsEnabled(enabled: boolean): void {
+  writeStorage(HAPTICS_KEY, enabled ? 'true' : 'false');
+  window.dispatchEvent(new Event(HAPTICS_EVENT));
+}
+
+export function subscribeHaptics(listener: () => void): () => void {
+  const onStorage = (event: StorageEvent): void => {
+    if (event.key === null || event.key === HAPTICS_KEY) listener();
+  };
+  window.addEventListener(HAPTICS_EVENT, listener);
+  window.addEventListener('storage', onStorage);
+  return () => {
+    window.removeEventListener(HAPTICS_EVENT, listener);
+    window.removeEventListener('storage', onStorage);
+  };
+}
+
+export function useHapticsEnabled(): boolean {
+  return useSyncExternalStore(subscribeHaptics, readHapticsEnabled, readHapticsEnabled);
+}
