@@ -66,7 +66,8 @@ return [...document.querySelectorAll(css)].find((el) => !el.closest('[inert]') &
             wait_for(lambda: self._try("POST", f"/element/{element[ELEMENT]}/value", {"text": "\ue009a\ue000\ue003"}),
                      what=f"clearing {css}")
             wait_for(lambda: field() == "", what=f"{css} to be empty")
-        self.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
+        if value:  # the driver refuses an empty text
+            self.session.call("POST", f"/element/{element[ELEMENT]}/value", {"text": value})
         wait_for(lambda: field() == before + value, what=f"{css} to hold {before + value!r}")
 
     def texts(self, css):
