@@ -163,6 +163,38 @@ function fetchedRecord(userId: string, answer: unknown, workspaceKey: string): U
   return preferencesRecord(userId, { ...prefs, ...readPendingPreferences(workspaceKey) }, version);
 }
 
+/**
+ * A stored record as the views see it: the workspace's unsent changes laid over it. The stored
+ * record may be a server copy written by the change log's pull, which knows nothing of them.
+ */
+function withUnsent(record: UserPreferencesRecord, workspaceKey: string): UserPreferencesRecord {
+  const unsent = readPendingPreferences(workspaceKey);
+  if (Object.keys(unsent).length === 0) return record;
+  return preferencesRecord(record.id, { ...record, ...unsent }, record.version);
+}
+
+/**
+ * Stores a server copy unless the local record already holds a newer version, and returns what
+ * the views are to see. Answers arrive out of order: a fetch the server answered before a later
+ * save was accepted may come back after that save's acknowledgement, and must not bring the
+ * older value back.
+ */
+async function storeServerCopy(
+  database: LocalDatabase,
+  userId: string,
+  answer: unknown,
+  workspaceKey: string,
+): Promise<UserPreferencesRecord> {
+  const fetched = fetchedRecord(userId, answer, workspaceKey);
+  const stored = await database.transaction('rw', database.userPreferences, async () => {
+    const local = await database.userPreferences.get(userId);
+    if (local && local.version > fetched.version) return local;
+    await database.userPreferences.put(fetched);
+    return fetched;
+  });
+  return withUnsent(stored, workspaceKey);
+}
+
 export function usePreferences(): UserPreferencesRecord {
   const userId = useCurrentUserId();
   const [state, setState] = useState<{ userId: string; record: UserPreferencesRecord } | null>(null);
@@ -176,23 +208,23 @@ export function usePreferences(): UserPreferencesRecord {
     };
     const onUpdated = (): void => {
       void database.userPreferences.get(userId).then((record) => {
-        if (record) show(record);
+        if (record) show(withUnsent(record, workspaceKey));
       });
     };
     const events = platform().windowEvents();
     events?.addEventListener(PREFERENCES_UPDATED_EVENT, onUpdated);
     void (async () => {
-      const local = await database.userPreferences.get(userId);
+      const stored = await database.userPreferences.get(userId);
       if (!live) return;
-      if (local) {
+      if (stored) {
+        const local = withUnsent(stored, workspaceKey);
         show(local);
         applyAppearancePreferences(local);
       }
       try {
         const answer = await api.request('/api/v1/preferences');
         if (!live) return;
-        const record = fetchedRecord(userId, answer, workspaceKey);
-        await database.userPreferences.put(record);
+        const record = await storeServerCopy(database, userId, answer, workspaceKey);
         if (!live) return;
         show(record);
         applyAppearancePreferences(record);
@@ -214,8 +246,7 @@ export async function reloadPreferences(userId: string | undefined = api.getUser
   const database = db;
   const workspaceKey = api.getWorkspaceKey();
   const answer = await api.request('/api/v1/preferences');
-  const record = fetchedRecord(userId, answer, workspaceKey);
-  await database.userPreferences.put(record);
+  const record = await storeServerCopy(database, userId, answer, workspaceKey);
   if (database === db) applyAppearancePreferences(record);
   firePreferencesUpdated();
   return record;
@@ -249,18 +280,33 @@ export function flushPendingPreferences(userId: string | undefined = api.getUser
   return run;
 }
 
+/** Whether an answer is a whole server copy of the preferences: its keys and its version. */
+function isServerCopy(answer: unknown): boolean {
+  if (typeof answer !== 'object' || answer === null) return false;
+  const body = answer as Record<string, unknown>;
+  return typeof body.version === 'number' && typeof body.prefs_json === 'object' && body.prefs_json !== null && !Array.isArray(body.prefs_json);
+}
+
 async function flushOnce(userId: string | undefined): Promise<void> {
   if (!userId || userId !== api.getUserId() || !platform().isOnline()) return;
+  const database = db;
   const workspaceKey = api.getWorkspaceKey();
   const sent = readPendingPreferences(workspaceKey);
   if (Object.keys(sent).length === 0) return;
-  await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  const answer = await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
   const now = readPendingPreferences(workspaceKey);
   const rest: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(now)) {
     if (!Object.hasOwn(sent, key) || JSON.stringify(sent[key]) !== JSON.stringify(value)) rest[key] = value;
   }
   writePendingPreferences(workspaceKey, rest);
+  // The answer is the server's copy with this change in it, newer than any copy the change log
+  // or a fetch may have stored meanwhile; storing it keeps those from showing once the change
+  // is no longer unsent.
+  if (isServerCopy(answer)) {
+    await storeServerCopy(database, userId, answer, workspaceKey);
+    if (database === db) firePreferencesUpdated();
+  }
 }
 
 // ---- profile ----
