@@ -256,11 +256,12 @@ export async function savePreferences(changes: Record<string, unknown>): Promise
   const userId = signedInUser('runtime.preferencesLogin');
   const database = db;
   const workspaceKey = api.getWorkspaceKey();
+  // Unsent first: a view that reads the stored record meanwhile lays them over what it finds.
+  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
   const local = await database.userPreferences.get(userId);
   const record = preferencesRecord(userId, { ...(local ?? {}), ...changes, version: local?.version ?? 0 }, local?.version ?? 0);
   await database.userPreferences.put(record);
   if (database === db) applyAppearancePreferences(record);
-  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
   firePreferencesUpdated();
   if (workspaceKey === api.getWorkspaceKey()) await flushPendingPreferences(userId);
   firePreferencesUpdated();
@@ -294,19 +295,18 @@ async function flushOnce(userId: string | undefined): Promise<void> {
   const sent = readPendingPreferences(workspaceKey);
   if (Object.keys(sent).length === 0) return;
   const answer = await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  // The answer is the server's copy with this change in it, newer than any copy the change log
+  // or a fetch may have stored meanwhile. It is stored while the change still counts as unsent,
+  // so no view finds such an older copy without the change laid over it.
+  const stored = isServerCopy(answer);
+  if (stored) await storeServerCopy(database, userId, answer, workspaceKey);
   const now = readPendingPreferences(workspaceKey);
   const rest: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(now)) {
     if (!Object.hasOwn(sent, key) || JSON.stringify(sent[key]) !== JSON.stringify(value)) rest[key] = value;
   }
   writePendingPreferences(workspaceKey, rest);
-  // The answer is the server's copy with this change in it, newer than any copy the change log
-  // or a fetch may have stored meanwhile; storing it keeps those from showing once the change
-  // is no longer unsent.
-  if (isServerCopy(answer)) {
-    await storeServerCopy(database, userId, answer, workspaceKey);
-    if (database === db) firePreferencesUpdated();
-  }
+  if (stored && database === db) firePreferencesUpdated();
 }
 
 // ---- profile ----
