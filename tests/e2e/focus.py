@@ -121,10 +121,24 @@ def canvas_order(session):
     return session.execute("return [...document.querySelectorAll('[data-widget-id]')].map((e) => e.dataset.widgetId)")
 
 
-# Left out of the suite for now: about every other run the layout after the restart is not the last
-# one arranged (a lost preference update still under investigation); run it by hand as
-# `python3 tests/e2e/focus.py build statistics` after renaming it back.
-def unreliable_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_a_restart(build, root, server):
+# Records every order the canvas shows from now on, so a later check sees a layout that was shown
+# only for a moment.
+WATCH_CANVAS = """
+const orders = window.__tovimarCanvasOrders = [];
+const record = () => {
+  const order = [...document.querySelectorAll('[data-widget-id]')].map((e) => e.dataset.widgetId);
+  if (JSON.stringify(orders[orders.length - 1]) !== JSON.stringify(order)) orders.push(order);
+};
+new MutationObserver(record).observe(document.body, {childList: true, subtree: true});
+record();
+"""
+
+UNSENT_PREFERENCES = """
+return Object.keys(localStorage).some((key) => key.startsWith('tovimar-pending-preferences:'));
+"""
+
+
+def test_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_a_restart(build, root, server):
     program, session, token, user_id = signed_in(build, root, server, "e2e-stats")
     try:
         open_stats(session)
@@ -137,6 +151,7 @@ def unreliable_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_
         assert added.startswith("w-"), added
         click(session, find(session, "//button[normalize-space(.)='Edit']"))
         click(session, find(session, f"//*[@data-widget-id='{added}']" + by_label("Move up")))
+        session.execute(WATCH_CANVAS)
         click(session, find(session, "//*[@data-widget-id='kpi-focus']" + by_label("Delete chart")))
         expected = ["kpi-tasks", "kpi-habits", "bar-focus", "donut-tasks", added, "heat-habits"]
         wait_for(lambda: canvas_order(session) == expected, what="the rearranged canvas")
@@ -151,6 +166,12 @@ def unreliable_a_statistics_tile_added_moved_and_removed_keeps_the_layout_after_
                 return next((found for found in map(tiles, children) if found), None)
             return tiles(list(server_entities(server, token, "user_preference").values()))
         wait_for(lambda: saved() == expected, what="the layout in the account")
+        wait_for(lambda: not session.execute(UNSENT_PREFERENCES), what="the page to take the layout as sent")
+        # The server's answers to the earlier changes arrive meanwhile; none may bring an older
+        # layout back on screen.
+        orders = session.execute("return window.__tovimarCanvasOrders")
+        shown = orders[orders.index(expected):]
+        assert all(order == expected for order in shown), f"the canvas went back to an older layout: {shown}"
         program.close()
 
         session = program.start()
