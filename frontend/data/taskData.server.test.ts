@@ -144,6 +144,23 @@ describe('preferences', () => {
     expect(await window.data.reloadPreferences()).toMatchObject({ theme: 'light' });
   });
 
+  it('a save’s answer that repeats only the sent keys leaves the other local values in place', async () => {
+    const user = await server.createUser();
+    const window = await signedInWindow(createApplication(), server, user, {
+      fetch: async (input, init) => {
+        const response = await globalThis.fetch(input, init);
+        if (init?.method !== 'PATCH') return response;
+        const sent = Object.keys((JSON.parse(String(init.body)) as { prefs_json: Record<string, unknown> }).prefs_json);
+        const answer = (await response.json()) as { prefs_json: Record<string, unknown>; version: number };
+        const prefs = Object.fromEntries(Object.entries(answer.prefs_json).filter(([key]) => sent.includes(key)));
+        return new Response(JSON.stringify({ ...answer, prefs_json: prefs }), { status: response.status, headers: { 'content-type': 'application/json' } });
+      },
+    });
+    await window.data.savePreferences({ theme: 'dark' });
+    await window.data.savePreferences({ weekColorMode: 'list' });
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'dark', weekColorMode: 'list', version: 2 });
+  });
+
   it('signed out, writes fail with the sign-in texts and change nothing', async () => {
     const window = await signedInWindow(createApplication(), server, await server.createUser());
     window.api.api.setTokens(null);

@@ -156,11 +156,11 @@ function firePreferencesUpdated(): void {
  * server does not have them yet, and showing its older values would undo the user's change on
  * screen until the next announcement, which never comes while the live channel is down.
  */
-function fetchedRecord(userId: string, answer: unknown, workspaceKey: string): UserPreferencesRecord {
+function fetchedRecord(userId: string, answer: unknown, workspaceKey: string, base: Record<string, unknown> = {}): UserPreferencesRecord {
   const body = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
   const prefs = typeof body.prefs_json === 'object' && body.prefs_json !== null ? (body.prefs_json as Record<string, unknown>) : {};
   const version = typeof body.version === 'number' ? body.version : 0;
-  return preferencesRecord(userId, { ...prefs, ...readPendingPreferences(workspaceKey) }, version);
+  return preferencesRecord(userId, { ...base, ...prefs, ...readPendingPreferences(workspaceKey), version }, version);
 }
 
 /**
@@ -177,17 +177,19 @@ function withUnsent(record: UserPreferencesRecord, workspaceKey: string): UserPr
  * Stores a server copy unless the local record already holds a newer version, and returns what
  * the views are to see. Answers arrive out of order: a fetch the server answered before a later
  * save was accepted may come back after that save's acknowledgement, and must not bring the
- * older value back.
+ * older value back. A fetched copy replaces the local record; a save's answer is laid over it,
+ * as it need not repeat the keys the save did not send.
  */
 async function storeServerCopy(
   database: LocalDatabase,
   userId: string,
   answer: unknown,
   workspaceKey: string,
+  over: 'replace' | 'merge' = 'replace',
 ): Promise<UserPreferencesRecord> {
-  const fetched = fetchedRecord(userId, answer, workspaceKey);
   const stored = await database.transaction('rw', database.userPreferences, async () => {
     const local = await database.userPreferences.get(userId);
+    const fetched = fetchedRecord(userId, answer, workspaceKey, over === 'merge' && local ? { ...local } : {});
     if (local && local.version > fetched.version) return local;
     await database.userPreferences.put(fetched);
     return fetched;
@@ -299,7 +301,7 @@ async function flushOnce(userId: string | undefined): Promise<void> {
   // or a fetch may have stored meanwhile. It is stored while the change still counts as unsent,
   // so no view finds such an older copy without the change laid over it.
   const stored = isServerCopy(answer);
-  if (stored) await storeServerCopy(database, userId, answer, workspaceKey);
+  if (stored) await storeServerCopy(database, userId, answer, workspaceKey, 'merge');
   const now = readPendingPreferences(workspaceKey);
   const rest: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(now)) {
