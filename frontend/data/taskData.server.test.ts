@@ -82,6 +82,85 @@ describe('preferences', () => {
     expect((await server.call<{ prefs_json: Record<string, unknown> }>(user, '/api/v1/preferences')).prefs_json.theme).toBe('light');
   });
 
+  // Holds the next matching request until released: before it is sent, or after the server has
+  // answered it.
+  function heldRequest(when: 'before' | 'after', matches: (path: string, method: string) => boolean) {
+    let armed = false;
+    let answered: () => void = () => undefined;
+    let release: () => void = () => undefined;
+    const reached = new Promise<void>((resolve) => (answered = resolve));
+    const released = new Promise<void>((resolve) => (release = resolve));
+    return {
+      arm: () => (armed = true),
+      reached,
+      release: () => release(),
+      fetch: async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
+        const path = new URL(String(input instanceof Request ? input.url : input)).pathname;
+        const held = armed && matches(path, init?.method ?? 'GET');
+        if (held) armed = false;
+        if (held && when === 'before') {
+          answered();
+          await released;
+        }
+        const response = await globalThis.fetch(input, init);
+        if (held && when === 'after') {
+          answered();
+          await released;
+        }
+        return response;
+      },
+    };
+  }
+
+  it('a fetch the server answered before a later save, arriving after that save, does not bring the older value back', async () => {
+    const user = await server.createUser();
+    const hold = heldRequest('after', (path, method) => path === '/api/v1/preferences' && method === 'GET');
+    const window = await signedInWindow(createApplication(), server, user, { fetch: hold.fetch });
+    await window.data.savePreferences({ theme: 'dark' });
+    hold.arm();
+    const reload = window.data.reloadPreferences();
+    await hold.reached;
+    await window.data.savePreferences({ theme: 'light' });
+    hold.release();
+    expect(await reload).toMatchObject({ theme: 'light' });
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'light' });
+  });
+
+  it('an older copy pulled from the change log while a save is under way does not stay once the save is accepted', async () => {
+    const user = await server.createUser();
+    const hold = heldRequest('before', (path, method) => path === '/api/v1/preferences' && method === 'PATCH');
+    const window = await signedInWindow(createApplication(), server, user, { fetch: hold.fetch });
+    await window.data.savePreferences({ theme: 'dark' });
+    hold.arm();
+    const saving = window.data.savePreferences({ theme: 'light' });
+    await hold.reached;
+    // The change log's copy of the older value arrives while the new one is still unsent, and
+    // replaces the local record.
+    await window.sync.activeSyncEngine.pullDelta();
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'dark' });
+    hold.release();
+    await saving;
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'light' });
+    expect(await window.data.reloadPreferences()).toMatchObject({ theme: 'light' });
+  });
+
+  it('a save’s answer that repeats only the sent keys leaves the other local values in place', async () => {
+    const user = await server.createUser();
+    const window = await signedInWindow(createApplication(), server, user, {
+      fetch: async (input, init) => {
+        const response = await globalThis.fetch(input, init);
+        if (init?.method !== 'PATCH') return response;
+        const sent = Object.keys((JSON.parse(String(init.body)) as { prefs_json: Record<string, unknown> }).prefs_json);
+        const answer = (await response.json()) as { prefs_json: Record<string, unknown>; version: number };
+        const prefs = Object.fromEntries(Object.entries(answer.prefs_json).filter(([key]) => sent.includes(key)));
+        return new Response(JSON.stringify({ ...answer, prefs_json: prefs }), { status: response.status, headers: { 'content-type': 'application/json' } });
+      },
+    });
+    await window.data.savePreferences({ theme: 'dark' });
+    await window.data.savePreferences({ weekColorMode: 'list' });
+    expect(await window.local.db.userPreferences.get(user.user.id)).toMatchObject({ theme: 'dark', weekColorMode: 'list', version: 2 });
+  });
+
   it('signed out, writes fail with the sign-in texts and change nothing', async () => {
     const window = await signedInWindow(createApplication(), server, await server.createUser());
     window.api.api.setTokens(null);

@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../data/apiClient';
 import { db } from '../data/localDatabase';
-import { useCurrentUserId, useEntityRecords } from './taskData';
+import { PENDING_PREFERENCES_PREFIX, PREFERENCES_UPDATED_EVENT, preferencesRecord, useCurrentUserId, useEntityRecords, usePreferences } from './taskData';
 import { makeToken } from '../data/testing/harness';
 
 function signIn(userId: string): void {
@@ -11,6 +11,8 @@ function signIn(userId: string): void {
 
 afterEach(() => {
   act(() => api.setTokens(null));
+  vi.restoreAllMocks();
+  localStorage.clear();
 });
 
 describe('view hooks', () => {
@@ -48,5 +50,21 @@ describe('view hooks', () => {
     act(() => api.setTokens(null));
     expect(user.result.current).toBe('');
     expect(tags.result.current).toEqual([]);
+  });
+
+  it('shows the unsent preference changes over a stored server copy that lacks them', async () => {
+    signIn('hook-u3');
+    // The server cannot be reached: the stored record is what the view has.
+    vi.spyOn(api, 'request').mockRejectedValue(new TypeError('offline'));
+    localStorage.setItem(`${PENDING_PREFERENCES_PREFIX}${api.getWorkspaceKey()}`, JSON.stringify({ theme: 'light' }));
+    // A copy pulled from the change log, written without the change this device has not sent yet.
+    await db.userPreferences.put(preferencesRecord('hook-u3', { theme: 'dark', weekColorMode: 'list' }, 4));
+    const { result } = renderHook(() => usePreferences());
+    await waitFor(() => expect(result.current).toMatchObject({ theme: 'light', weekColorMode: 'list', version: 4 }));
+    await act(async () => {
+      await db.userPreferences.put(preferencesRecord('hook-u3', { theme: 'dark', weekColorMode: 'tag' }, 5));
+      window.dispatchEvent(new Event(PREFERENCES_UPDATED_EVENT));
+    });
+    await waitFor(() => expect(result.current).toMatchObject({ theme: 'light', weekColorMode: 'tag', version: 5 }));
   });
 });

@@ -156,11 +156,45 @@ function firePreferencesUpdated(): void {
  * server does not have them yet, and showing its older values would undo the user's change on
  * screen until the next announcement, which never comes while the live channel is down.
  */
-function fetchedRecord(userId: string, answer: unknown, workspaceKey: string): UserPreferencesRecord {
+function fetchedRecord(userId: string, answer: unknown, workspaceKey: string, base: Record<string, unknown> = {}): UserPreferencesRecord {
   const body = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
   const prefs = typeof body.prefs_json === 'object' && body.prefs_json !== null ? (body.prefs_json as Record<string, unknown>) : {};
   const version = typeof body.version === 'number' ? body.version : 0;
-  return preferencesRecord(userId, { ...prefs, ...readPendingPreferences(workspaceKey) }, version);
+  return preferencesRecord(userId, { ...base, ...prefs, ...readPendingPreferences(workspaceKey), version }, version);
+}
+
+/**
+ * A stored record as the views see it: the workspace's unsent changes laid over it. The stored
+ * record may be a server copy written by the change log's pull, which knows nothing of them.
+ */
+function withUnsent(record: UserPreferencesRecord, workspaceKey: string): UserPreferencesRecord {
+  const unsent = readPendingPreferences(workspaceKey);
+  if (Object.keys(unsent).length === 0) return record;
+  return preferencesRecord(record.id, { ...record, ...unsent }, record.version);
+}
+
+/**
+ * Stores a server copy unless the local record already holds a newer version, and returns what
+ * the views are to see. Answers arrive out of order: a fetch the server answered before a later
+ * save was accepted may come back after that save's acknowledgement, and must not bring the
+ * older value back. A fetched copy replaces the local record; a save's answer is laid over it,
+ * as it need not repeat the keys the save did not send.
+ */
+async function storeServerCopy(
+  database: LocalDatabase,
+  userId: string,
+  answer: unknown,
+  workspaceKey: string,
+  over: 'replace' | 'merge' = 'replace',
+): Promise<UserPreferencesRecord> {
+  const stored = await database.transaction('rw', database.userPreferences, async () => {
+    const local = await database.userPreferences.get(userId);
+    const fetched = fetchedRecord(userId, answer, workspaceKey, over === 'merge' && local ? { ...local } : {});
+    if (local && local.version > fetched.version) return local;
+    await database.userPreferences.put(fetched);
+    return fetched;
+  });
+  return withUnsent(stored, workspaceKey);
 }
 
 export function usePreferences(): UserPreferencesRecord {
@@ -177,7 +211,7 @@ export function usePreferences(): UserPreferencesRecord {
     // A switch of account closes this workspace's database under a view that is going away.
     const onUpdated = (): void => {
       database.userPreferences.get(userId).then((record) => {
-        if (record) show(record);
+        if (record) show(withUnsent(record, workspaceKey));
       }, () => undefined);
     };
     const events = platform().windowEvents();
@@ -185,16 +219,16 @@ export function usePreferences(): UserPreferencesRecord {
     void (async () => {
       try {
         // Inside the try: a database closed by the end of the session rejects here too.
-        const local = await database.userPreferences.get(userId);
+        const stored = await database.userPreferences.get(userId);
         if (!live) return;
-        if (local) {
+        if (stored) {
+          const local = withUnsent(stored, workspaceKey);
           show(local);
           applyAppearancePreferences(local);
         }
         const answer = await api.request('/api/v1/preferences');
         if (!live) return;
-        const record = fetchedRecord(userId, answer, workspaceKey);
-        await database.userPreferences.put(record);
+        const record = await storeServerCopy(database, userId, answer, workspaceKey);
         if (!live) return;
         show(record);
         applyAppearancePreferences(record);
@@ -216,8 +250,7 @@ export async function reloadPreferences(userId: string | undefined = api.getUser
   const database = db;
   const workspaceKey = api.getWorkspaceKey();
   const answer = await api.request('/api/v1/preferences');
-  const record = fetchedRecord(userId, answer, workspaceKey);
-  await database.userPreferences.put(record);
+  const record = await storeServerCopy(database, userId, answer, workspaceKey);
   if (database === db) applyAppearancePreferences(record);
   firePreferencesUpdated();
   return record;
@@ -227,11 +260,12 @@ export async function savePreferences(changes: Record<string, unknown>): Promise
   const userId = signedInUser('runtime.preferencesLogin');
   const database = db;
   const workspaceKey = api.getWorkspaceKey();
+  // Unsent first: a view that reads the stored record meanwhile lays them over what it finds.
+  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
   const local = await database.userPreferences.get(userId);
   const record = preferencesRecord(userId, { ...(local ?? {}), ...changes, version: local?.version ?? 0 }, local?.version ?? 0);
   await database.userPreferences.put(record);
   if (database === db) applyAppearancePreferences(record);
-  writePendingPreferences(workspaceKey, { ...readPendingPreferences(workspaceKey), ...changes });
   firePreferencesUpdated();
   if (workspaceKey === api.getWorkspaceKey()) await flushPendingPreferences(userId);
   firePreferencesUpdated();
@@ -251,18 +285,32 @@ export function flushPendingPreferences(userId: string | undefined = api.getUser
   return run;
 }
 
+/** Whether an answer is a whole server copy of the preferences: its keys and its version. */
+function isServerCopy(answer: unknown): boolean {
+  if (typeof answer !== 'object' || answer === null) return false;
+  const body = answer as Record<string, unknown>;
+  return typeof body.version === 'number' && typeof body.prefs_json === 'object' && body.prefs_json !== null && !Array.isArray(body.prefs_json);
+}
+
 async function flushOnce(userId: string | undefined): Promise<void> {
   if (!userId || userId !== api.getUserId() || !platform().isOnline()) return;
+  const database = db;
   const workspaceKey = api.getWorkspaceKey();
   const sent = readPendingPreferences(workspaceKey);
   if (Object.keys(sent).length === 0) return;
-  await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  const answer = await api.request('/api/v1/preferences', { method: 'PATCH', json: { prefs_json: sent } });
+  // The answer is the server's copy with this change in it, newer than any copy the change log
+  // or a fetch may have stored meanwhile. It is stored while the change still counts as unsent,
+  // so no view finds such an older copy without the change laid over it.
+  const stored = isServerCopy(answer);
+  if (stored) await storeServerCopy(database, userId, answer, workspaceKey, 'merge');
   const now = readPendingPreferences(workspaceKey);
   const rest: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(now)) {
     if (!Object.hasOwn(sent, key) || JSON.stringify(sent[key]) !== JSON.stringify(value)) rest[key] = value;
   }
   writePendingPreferences(workspaceKey, rest);
+  if (stored && database === db) firePreferencesUpdated();
 }
 
 // ---- profile ----

@@ -156,9 +156,13 @@ export function useNavigationPrefsOf(record: Record<string, unknown>): Navigatio
     // The mirror's text is the dependency that makes a changed mirror read again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [syncedText, mirrorText]);
+  // Only a change of the record's values is written to the mirror. A save writes the mirror first
+  // and the record after it; written again on the mirror's change, the record's older values
+  // would undo the save's mirror until the record catches up.
   useEffect(() => {
     if (syncedText) writeNavigationMirror(prefs);
-  }, [syncedText, prefs]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [syncedText]);
   return prefs;
 }
 

@@ -55,7 +55,7 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
   const lit = active ? (Math.floor(seconds) % 60) + 1 : 0;
 
   return (
-    <div className="flex flex-col items-center gap-4">
+    <div className="flex w-full flex-col items-center gap-4">
       <div className="relative" style={{ width: size, height: size }}>
         <svg width={size} height={size} aria-hidden="true" data-testid="focus-dial">
           {mode === 'pomodoro' ? (
@@ -147,7 +147,7 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
         </div>
       </div>
       {idlePomodoro ? (
-        <div className="flex gap-2" role="group">
+        <div className="flex flex-wrap justify-center gap-2" role="group">
           {focusPresetMinutes.map((minutes) => (
             <button
               key={minutes}

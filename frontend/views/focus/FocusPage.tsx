@@ -322,6 +322,7 @@ export function FocusPage(props: FocusPageProps) {
       <SheetDialog open={Boolean(controller.completionState)} onDismiss={controller.dismissCompletion} title={t('views.focus.sessionComplete')}>
         {controller.completionState ? (
           <div className="flex flex-col gap-4 p-4">
+            <h2 className="text-lg font-semibold">{t('views.focus.sessionComplete')}</h2>
             <p>
               {completedSession ? sessionTitle(completedSession) : controller.completionState.title} · {controller.completionState.duration}
             </p>

@@ -19,11 +19,22 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe('statistics canvas', () => {
-  it('starts with the default tiles, then the local copy before the account', () => {
+  it('starts with the default tiles, then the local copy while the account has no layout', () => {
     expect(setup().tiles()).toEqual(defaultStatsCanvas().map((w) => w.id));
     document.body.innerHTML = '';
     localStorage.setItem(STATS_CANVAS_KEY, JSON.stringify([{ id: 'x', type: 'kpi' }]));
-    expect(setup({ savedCanvas: [{ id: 'y', type: 'bar' }] }).tiles()).toEqual(['x']);
+    expect(setup().tiles()).toEqual(['x']);
+  });
+
+  it('opens on the account’s layout when the local copy is older, without saving it back', () => {
+    // The local copy is only written while the page is open; another device may have changed the
+    // layout since.
+    localStorage.setItem(STATS_CANVAS_KEY, JSON.stringify([{ id: 'x', type: 'kpi' }]));
+    const { onSaveCanvas, tiles } = setup({ savedCanvas: [{ id: 'y', type: 'bar' }] });
+    expect(tiles()).toEqual(['y']);
+    expect(JSON.parse(localStorage.getItem(STATS_CANVAS_KEY)!).map((w: { id: string }) => w.id)).toEqual(['y']);
+    expect(onSaveCanvas).not.toHaveBeenCalled();
+    expect(screen.queryByRole('button', { name: translate('views.stats.undoLast') })).toBeNull();
   });
 
   it('falls back to the account when the local copy is unreadable', () => {

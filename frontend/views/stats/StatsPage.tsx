@@ -76,9 +76,11 @@ export function StatsPage(props: StatsPageProps) {
   const dragStart = useRef<StatsWidget[] | null>(null);
 
   // A change of the account's layout replaces the canvas when it differs; it is not an undo step
-  // and is not written back, so two windows never echo each other.
+  // and is not written back, so two windows never echo each other. The layout the account already
+  // holds when the page opens counts as such a change: the local copy is not kept up to date while
+  // the page is closed, so it may be older than the account's.
   const savedText = JSON.stringify(props.savedCanvas ?? null);
-  const [seenSaved, setSeenSaved] = useState(savedText);
+  const [seenSaved, setSeenSaved] = useState('null');
   if (seenSaved !== savedText) {
     setSeenSaved(savedText);
     const remote = normalizeStatsCanvas(props.savedCanvas);

@@ -71,7 +71,7 @@ export function DonutWidget({ widget, context }: TileProps) {
   return (
     <div className="flex items-center gap-6">
       <div className="relative h-32 w-32 shrink-0">
-        <svg viewBox="0 0 128 128" width={128} height={128} aria-hidden="true">
+        <svg viewBox="0 0 128 128" className="h-full w-full" aria-hidden="true">
           <circle cx={64} cy={64} r={r} fill="none" stroke="var(--border-hairline)" strokeWidth={9} />
           {total > 0
             ? slices.map((slice) => {
