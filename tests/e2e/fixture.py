@@ -140,7 +140,8 @@ class DevServer:
 
 
 # The URL under which the page loaded one of its own modules, so an import gives the very instance
-# the application uses.
+# the application uses. The names looked up here are listed in vite.config.ts, whose build keeps
+# each such chunk named after its module and fails when it cannot.
 MODULE_URL = """
 const name = arguments[0];
 const urls = [...document.querySelectorAll('link[rel=modulepreload]')].map((link) => link.href)
