@@ -8,18 +8,15 @@ server, and follows a task added in the main window."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import database_name  # noqa: E402
-from fixture import DevServer, Program  # noqa: E402
+from fixture import Program, run_suite  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -292,35 +289,5 @@ def test_the_widget_lists_adds_completes_and_follows_the_main_window(build, root
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-WITHOUT_SERVER = {test_three_cards_and_the_overflow_pill}
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
-    failures = []
-    for test in TESTS:
-        if only and only not in test.__name__:
-            continue
-        root = tempfile.mkdtemp(prefix="tovimar-reminder-e2e-")
-        server = None
-        try:
-            if test not in WITHOUT_SERVER:
-                server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"reminder end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("reminder", globals(), without_server={test_three_cards_and_the_overflow_pill}))
