@@ -2,6 +2,7 @@
 development planner server on port 1420 (one at a time per machine) and the real program under
 WebKitWebDriver."""
 
+import contextlib
 import fcntl
 import json
 import os
@@ -47,6 +48,7 @@ class DevServer:
     (the port is fixed, so runs of these tests and of the benchmark wait for each other)."""
 
     def __init__(self, data_dir, log_path, wait_for_port=900.0):
+        self.data_dir = data_dir
         self.lock = open(os.path.join(tempfile.gettempdir(), f"tovimar-devserver-{DEV_PORT}.lock"), "w")
         deadline = time.monotonic() + wait_for_port
         while True:
@@ -140,7 +142,8 @@ class DevServer:
 
 
 # The URL under which the page loaded one of its own modules, so an import gives the very instance
-# the application uses.
+# the application uses. The names looked up here are listed in vite.config.ts, whose build keeps
+# each such chunk named after its module and fails when it cannot.
 MODULE_URL = """
 const name = arguments[0];
 const urls = [...document.querySelectorAll('link[rel=modulepreload]')].map((link) => link.href)
@@ -200,9 +203,14 @@ class Program:
             self.session = None
 
 
-def run_suite(label, namespace):
+def run_suite(label, namespace, without_server=(), arguments=None):
     """Runs every test_* function of a suite module, each with a fresh folder and its own
-    development server: `python3 <suite>.py [build] [name filter]`. -> exit code."""
+    development server: `python3 <suite>.py [build] [name filter]`. -> exit code.
+
+    The tests in `without_server` get None for the server and none is started. A suite whose tests
+    take other arguments than (build, root, server) passes `arguments`, a context manager factory
+    called as arguments(build, root, server) for each test that gives the test's arguments and
+    ends what it started when the test ends."""
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     only = sys.argv[2] if len(sys.argv) > 2 else ""
     tests = [value for name, value in sorted(namespace.items()) if name.startswith("test_") and only in name]
@@ -211,8 +219,14 @@ def run_suite(label, namespace):
         root = tempfile.mkdtemp(prefix=f"tovimar-{label}-e2e-")
         server = None
         try:
-            server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
+            with contextlib.ExitStack() as stack:
+                if test not in without_server:
+                    server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
+                    stack.callback(server.close)
+                if arguments:
+                    test(*stack.enter_context(arguments(build, root, server)))
+                else:
+                    test(build, root, server)
             print(f"PASS  {test.__name__}", flush=True)
         except Exception:
             failures.append(test.__name__)
@@ -222,8 +236,6 @@ def run_suite(label, namespace):
                 print("--- development server log (tail)\n" + "\n".join(server.log_lines()[-30:]), flush=True)
             print_page_errors(root)
         finally:
-            if server:
-                server.close()
             shutil.rmtree(root, ignore_errors=True)
     print(f"{label} end-to-end: {len(tests) - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0

@@ -8,18 +8,15 @@ server, and follows a task added in the main window."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from data_sync import database_name  # noqa: E402
-from fixture import DevServer, Program  # noqa: E402
+from data_sync import read_database  # noqa: E402
+from fixture import Program, run_suite  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -89,8 +86,10 @@ def iso_in(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(time.time() + seconds)) + "Z"
 
 
-def signed_in(build, root, server, name):
+def signed_in(build, root, server, name, preferences=None):
     user_id = server.create_user(name)
+    if preferences:
+        server.ok("PATCH", "/api/v1/preferences", {"prefs_json": preferences}, token=server.login(name)["access_token"])
     program = Program(build, os.path.join(root, "program"))
     program.start()
     program.sign_in(server.login(name))
@@ -110,19 +109,6 @@ def server_task(server, user_id, task_id, **fields):
 
 def instant(at):
     return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(at)) + ".%03dZ" % int((at % 1) * 1000)
-
-
-PUT_PREFERENCES = """
-const [name, record, done] = arguments;
-const open = indexedDB.open(name);
-open.onsuccess = () => {
-  const tx = open.result.transaction('userPreferences', 'readwrite');
-  tx.objectStore('userPreferences').put(record);
-  tx.oncomplete = () => { open.result.close(); done(true); };
-  tx.onerror = () => done(String(tx.error));
-};
-open.onerror = () => done(String(open.error));
-"""
 
 
 def click(session, selector_script):
@@ -210,13 +196,13 @@ def test_the_toast_style_shows_a_native_notification_whose_actions_reach_the_mai
     mock = NotificationMock()
     program = None
     try:
-        program, _, user_id = signed_in(build, root, server, "e2e-toast")
+        # The reminder style as the settings page saves it: on the server, from where the page's own
+        # load of the preferences brings it to the local database. (Written only to the local
+        # database, it raced with that load, which replaced it with the server's record.)
+        program, _, user_id = signed_in(build, root, server, "e2e-toast", preferences={"reminderStyle": "toast"})
         session = program.session
-        # The reminder style as the settings page stores it in the local database.
-        now = iso_in(0)
-        assert session.execute_async(PUT_PREFERENCES, database_name(user_id), {
-            "id": user_id, "userId": user_id, "version": 0, "createdAt": now, "updatedAt": now, "deletedAt": None,
-            "reminderStyle": "toast"}) is True
+        wait_for(lambda: (read_database(session, user_id, "userPreferences", user_id)["record"] or {})
+                 .get("reminderStyle") == "toast", what="the reminder style in the local database")
         session.execute_async(
             "const done = arguments[0]; window.__actions = []; const ipc = window.__TOVIMAR_IPC__;"
             "const cb = ipc.transformCallback((e) => window.__actions.push(e.payload));"
@@ -292,35 +278,5 @@ def test_the_widget_lists_adds_completes_and_follows_the_main_window(build, root
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-WITHOUT_SERVER = {test_three_cards_and_the_overflow_pill}
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
-    failures = []
-    for test in TESTS:
-        if only and only not in test.__name__:
-            continue
-        root = tempfile.mkdtemp(prefix="tovimar-reminder-e2e-")
-        server = None
-        try:
-            if test not in WITHOUT_SERVER:
-                server = DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"reminder end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("reminder", globals(), without_server={test_three_cards_and_the_overflow_pill}))

@@ -1,30 +1,19 @@
 """End-to-end tests through --automation: pages of the real program invoke the shell's
 commands and built-in operations and get the exact answers and error texts."""
 
+import contextlib
 import http.server
-import json
 import os
-import shutil
 import socketserver
 import sys
-import tempfile
 import threading
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixture import run_suite, sandbox_env  # noqa: E402
 from webdriver import Session, wait_for  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 PROGRAM = os.path.join(BUILD, "src", "tovimar")
-
-
-def sandbox_env(root):
-    env = os.environ.copy()
-    for name in ("config", "data", "cache", "runtime"):
-        os.makedirs(os.path.join(root, name), mode=0o700)
-    env.update({"XDG_CONFIG_HOME": f"{root}/config", "XDG_DATA_HOME": f"{root}/data",
-                "XDG_CACHE_HOME": f"{root}/cache", "XDG_RUNTIME_DIR": f"{root}/runtime", "LANG": "C.UTF-8"})
-    return env
 
 
 class Recorder(http.server.BaseHTTPRequestHandler):
@@ -199,30 +188,17 @@ def test_http_client_scopes_streaming_and_redirects(session, env):
         server.shutdown()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    failures = []
-    for test in TESTS:
-        root = tempfile.mkdtemp(prefix="tovimar-e2e-")
-        env = sandbox_env(root)
-        session = None
-        try:
-            session = Session(PROGRAM, env=env, log=open(os.path.join(root, "driver.log"), "ab"))
-            test(session, env)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-        finally:
-            if session:
-                session.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"shell end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+@contextlib.contextmanager
+def own_session(build, root, server):
+    """The program in a private folder set, without a development server: (session, env)."""
+    env = sandbox_env(root)
+    session = Session(os.path.join(build, "src", "tovimar"), env=env, log=open(os.path.join(root, "driver.log"), "ab"))
+    try:
+        yield session, env
+    finally:
+        session.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    tests = [value for name, value in globals().items() if name.startswith("test_")]
+    sys.exit(run_suite("shell", globals(), without_server=tests, arguments=own_session))

@@ -6,12 +6,9 @@ opener and whose close button keeps it closed."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -132,31 +129,5 @@ def test_a_newer_public_release_gives_the_server_upgrade_hint(build, root, serve
         program.close()
 
 
-TESTS = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-
-
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    failures = []
-    for test in TESTS:
-        root = tempfile.mkdtemp(prefix="tovimar-update-e2e-")
-        server = None
-        try:
-            server = fixture.DevServer(os.path.join(root, "server"), os.path.join(root, "server.log"))
-            server.data_dir = os.path.join(root, "server")
-            test(build, root, server)
-            print(f"PASS  {test.__name__}", flush=True)
-        except Exception:
-            failures.append(test.__name__)
-            print(f"FAIL  {test.__name__}", flush=True)
-            traceback.print_exc()
-        finally:
-            if server:
-                server.close()
-            shutil.rmtree(root, ignore_errors=True)
-    print(f"update end-to-end: {len(TESTS) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(fixture.run_suite("update", globals()))
