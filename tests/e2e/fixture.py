@@ -250,3 +250,10 @@ def print_page_errors(root):
                 errors += [line for line in f if "CONSOLE" in line and ("ERROR" in line or "Error" in line)]
     if errors:
         print("--- page errors\n" + "".join(errors[-10:]), flush=True)
+    # The program's and the driver's own lines tell a start that never reached the driver.
+    for folder, _, files in os.walk(root):
+        if "driver.log" in files:
+            with open(os.path.join(folder, "driver.log"), errors="replace") as f:
+                own = [line for line in f if "CONSOLE" not in line and line.strip()]
+            if own:
+                print(f"--- {os.path.relpath(folder, root)}/driver.log (tail)\n" + "".join(own[-15:]), flush=True)
