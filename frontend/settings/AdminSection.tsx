@@ -123,6 +123,47 @@ type RowError = { id: string; text: string } | null;
 const clearedFor = (id: string) => (error: RowError) => (error?.id === id ? null : error);
 
 /** The list's loading, error and empty states; the rows once it is ready and not empty. */
+/** A form's submit button with a spinner while its request runs. */
+function SubmitButton(props: { busy: boolean; disabled?: boolean; label: string }) {
+  return (
+    <button
+      type="submit"
+      disabled={props.busy || props.disabled === true}
+      aria-busy={props.busy}
+      className={`${primaryButton} flex items-center gap-2 justify-self-start sm:col-span-2`}
+    >
+      {props.busy ? <span aria-hidden="true" className="size-3.5 animate-spin rounded-full border-2 border-current border-t-transparent" /> : null}
+      {props.label}
+    </button>
+  );
+}
+
+/** A row's destructive icon button, which opens the row's confirm panel. */
+function AskButton(props: { label: string; title: string; disabled: boolean; onAsk: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className={iconButton} aria-label={props.label} title={props.title} disabled={props.disabled} onClick={props.onAsk}>
+      {props.children}
+    </button>
+  );
+}
+
+/** Under a row: its confirm panel while open, and the error of its last action. */
+function RowFooter(props: {
+  confirm: { message: string; confirmLabel: string; busyLabel: string; busy: boolean; onConfirm: () => void; onCancel: () => void } | null;
+  error: string | null;
+}) {
+  return (
+    <>
+      {props.confirm ? <ConfirmPanel {...props.confirm} /> : null}
+      {props.error !== null ? (
+        <p role="alert" className={alertText}>
+          {props.error}
+        </p>
+      ) : null}
+    </>
+  );
+}
+
 function ListBody<T>(props: { list: AdminList<T>; empty: MessageKey; children: (items: T[]) => ReactNode }) {
   const { t } = useI18n();
   const { list } = props;
@@ -241,10 +282,7 @@ export function InvitesAdmin({ notify }: { notify: (text: string) => void }) {
           {t('settings.admin.invites.note')}
           <input maxLength={200} className={field} value={form.note} onChange={(event) => setForm({ ...form, note: event.target.value })} />
         </label>
-        <button type="submit" disabled={creating} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start sm:col-span-2`}>
-          {creating ? <span aria-hidden="true" className="size-3.5 animate-spin rounded-full border-2 border-current border-t-transparent" /> : null}
-          {t('settings.admin.invites.create')}
-        </button>
+        <SubmitButton busy={creating} label={t('settings.admin.invites.create')} />
       </form>
       {copyFailed ? (
         <p role="alert" className="mb-2 text-sm text-(--priority-high)">
@@ -283,37 +321,35 @@ export function InvitesAdmin({ notify }: { notify: (text: string) => void }) {
                       {copied === `${invite.id}:link` ? t('settings.admin.invites.copied') : t('settings.admin.invites.copyLink')}
                     </button>
                     {open ? null : (
-                      <button
-                        type="button"
-                        className={iconButton}
-                        aria-label={t('settings.admin.invites.revokeNamed', { code: invite.code })}
+                      <AskButton
+                        label={t('settings.admin.invites.revokeNamed', { code: invite.code })}
                         title={t('settings.admin.invites.revoke')}
                         disabled={invite.status === 'revoked' || busy}
-                        onClick={() => {
+                        onAsk={() => {
                           setRowError(null);
                           confirm.ask(invite.id);
                         }}
                       >
                         <Ban aria-hidden="true" className="size-4" />
-                      </button>
+                      </AskButton>
                     )}
                   </div>
                 </div>
-                {open ? (
-                  <ConfirmPanel
-                    message={t('settings.admin.invites.revokeWarning')}
-                    confirmLabel={t('settings.admin.invites.confirmRevoke')}
-                    busyLabel={t('settings.admin.invites.revoking')}
-                    busy={busy}
-                    onConfirm={() => void revoke(invite)}
-                    onCancel={confirm.cancel}
-                  />
-                ) : null}
-                {rowError?.id === invite.id ? (
-                  <p role="alert" className={alertText}>
-                    {rowError.text}
-                  </p>
-                ) : null}
+                <RowFooter
+                  confirm={
+                    open
+                      ? {
+                          message: t('settings.admin.invites.revokeWarning'),
+                          confirmLabel: t('settings.admin.invites.confirmRevoke'),
+                          busyLabel: t('settings.admin.invites.revoking'),
+                          busy,
+                          onConfirm: () => void revoke(invite),
+                          onCancel: confirm.cancel,
+                        }
+                      : null
+                  }
+                  error={rowError?.id === invite.id ? rowError.text : null}
+                />
               </li>
             );
           })
@@ -401,21 +437,21 @@ export function UsersAdmin({ notify, currentUser }: { notify: (text: string) => 
                     </div>
                   )}
                 </div>
-                {pendingFlag ? (
-                  <ConfirmPanel
-                    message={t(userConfirmKey(user, pendingFlag))}
-                    confirmLabel={t('settings.admin.users.confirm')}
-                    busyLabel={t('settings.admin.users.working')}
-                    busy={updating === user.id}
-                    onConfirm={() => void update(user, pendingFlag)}
-                    onCancel={confirm.cancel}
-                  />
-                ) : null}
-                {rowError?.id === user.id ? (
-                  <p role="alert" className={alertText}>
-                    {rowError.text}
-                  </p>
-                ) : null}
+                <RowFooter
+                  confirm={
+                    pendingFlag
+                      ? {
+                          message: t(userConfirmKey(user, pendingFlag)),
+                          confirmLabel: t('settings.admin.users.confirm'),
+                          busyLabel: t('settings.admin.users.working'),
+                          busy: updating === user.id,
+                          onConfirm: () => void update(user, pendingFlag),
+                          onCancel: confirm.cancel,
+                        }
+                      : null
+                  }
+                  error={rowError?.id === user.id ? rowError.text : null}
+                />
               </li>
             );
           })
@@ -538,10 +574,7 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
           {t('settings.admin.announcements.endsAt')}
           <input type="datetime-local" className={field} value={form.endsAt} onChange={(event) => setForm({ ...form, endsAt: event.target.value })} />
         </label>
-        <button type="submit" disabled={creating || blank} aria-busy={creating} className={`${primaryButton} flex items-center gap-2 justify-self-start sm:col-span-2`}>
-          {creating ? <span aria-hidden="true" className="size-3.5 animate-spin rounded-full border-2 border-current border-t-transparent" /> : null}
-          {t('settings.admin.announcements.create')}
-        </button>
+        <SubmitButton busy={creating} disabled={blank} label={t('settings.admin.announcements.create')} />
       </form>
       <ListBody list={list} empty="settings.admin.announcements.empty">
         {(items) =>
@@ -570,37 +603,35 @@ export function AnnouncementsAdmin({ notify }: { notify: (text: string) => void 
                       onChange={(active) => void setActive(item, active)}
                     />
                     {open ? null : (
-                      <button
-                        type="button"
-                        className={iconButton}
-                        aria-label={`${t('settings.admin.announcements.delete')}: ${item.title}`}
+                      <AskButton
+                        label={`${t('settings.admin.announcements.delete')}: ${item.title}`}
                         title={t('settings.admin.announcements.delete')}
                         disabled={busy}
-                        onClick={() => {
+                        onAsk={() => {
                           setRowError(null);
                           confirm.ask(item.id);
                         }}
                       >
                         <Trash2 aria-hidden="true" className="size-4" />
-                      </button>
+                      </AskButton>
                     )}
                   </div>
                 </div>
-                {open ? (
-                  <ConfirmPanel
-                    message={t('settings.admin.announcements.deleteWarning')}
-                    confirmLabel={t('settings.admin.announcements.confirmDelete')}
-                    busyLabel={t('settings.admin.announcements.deleting')}
-                    busy={busy}
-                    onConfirm={() => void remove(item)}
-                    onCancel={confirm.cancel}
-                  />
-                ) : null}
-                {rowError?.id === item.id ? (
-                  <p role="alert" className={alertText}>
-                    {rowError.text}
-                  </p>
-                ) : null}
+                <RowFooter
+                  confirm={
+                    open
+                      ? {
+                          message: t('settings.admin.announcements.deleteWarning'),
+                          confirmLabel: t('settings.admin.announcements.confirmDelete'),
+                          busyLabel: t('settings.admin.announcements.deleting'),
+                          busy,
+                          onConfirm: () => void remove(item),
+                          onCancel: confirm.cancel,
+                        }
+                      : null
+                  }
+                  error={rowError?.id === item.id ? rowError.text : null}
+                />
               </li>
             );
           })
