@@ -2,32 +2,17 @@
 // The account sections (profile and sign-out, devices, access tokens) against the development server.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { api } from '../data/apiClient';
-import { startTestServer, type TestServer, type TestUser } from '../data/testing/server';
-import { useI18nStore } from '../i18n';
+import type { TestServer, TestUser } from '../data/testing/server';
 import { SettingsView } from './SettingsPage';
+import { withSettingsServer } from './testing/settingsServer';
 import { platformFamily } from './AccountSections';
 
 configure({ asyncUtilTimeout: 10000 });
 
 let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-afterAll(() => server.close());
-
-beforeEach(async () => {
-  await server.control('reset');
-  act(() => useI18nStore.getState().setLanguage('en-US'));
-  api.setBaseUrl(server.url);
-  Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1280 });
-});
-
-afterEach(() => {
-  act(() => api.setTokens(null));
-});
+withSettingsServer((started) => (server = started));
 
 async function signIn(): Promise<TestUser> {
   const account = await server.createUser();

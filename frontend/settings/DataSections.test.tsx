@@ -2,13 +2,13 @@
 // The calendar sync and data import sections against the development server.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../data/apiClient';
 import { db } from '../data/localDatabase';
-import { startTestServer, type TestServer, type TestUser } from '../data/testing/server';
-import { useI18nStore } from '../i18n';
+import type { TestServer, TestUser } from '../data/testing/server';
 import { csvFileProblem, MAX_CSV_BYTES, subscriptionLink } from './DataSections';
 import { SettingsView } from './SettingsPage';
+import { withSettingsServer } from './testing/settingsServer';
 
 configure({ asyncUtilTimeout: 10000 });
 
@@ -49,22 +49,9 @@ globalThis.fetch = async (input, init) => {
 };
 
 let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-afterAll(() => server.close());
-
-beforeEach(async () => {
-  await server.control('reset');
-  act(() => useI18nStore.getState().setLanguage('en-US'));
-  api.setBaseUrl(server.url);
-  Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1280 });
-});
-
+withSettingsServer((started) => (server = started));
 afterEach(() => {
   vi.restoreAllMocks();
-  act(() => api.setTokens(null));
 });
 
 async function signIn(): Promise<TestUser> {

@@ -2,14 +2,15 @@
 // The drop-down list's keyboard model and the preference sections against the development server.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../data/apiClient';
-import { startTestServer, type TestServer, type TestUser } from '../data/testing/server';
+import type { TestServer, TestUser } from '../data/testing/server';
 import { useI18nStore } from '../i18n';
 import { useAppearanceStore } from '../theme/appearanceStore';
 import { listPlacement, ListboxSelect, stepEnabled } from './ListboxSelect';
 import { validTimerValue } from './PreferenceSections';
 import { SettingsView } from './SettingsPage';
+import { withSettingsServer } from './testing/settingsServer';
 
 configure({ asyncUtilTimeout: 10000 });
 
@@ -71,19 +72,11 @@ it.each([
 describe('preference sections', () => {
   let server: TestServer;
   let account: TestUser;
-  beforeAll(async () => {
-    server = await startTestServer();
-  });
-  afterAll(() => server.close());
+  withSettingsServer((started) => (server = started));
   beforeEach(async () => {
-    await server.control('reset');
-    act(() => useI18nStore.getState().setLanguage('en-US'));
-    api.setBaseUrl(server.url);
-    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1280 });
     account = await server.createUser();
     act(() => api.setTokens({ accessToken: account.access_token, refreshToken: account.refresh_token, userId: account.user.id }));
   });
-  afterEach(() => act(() => api.setTokens(null)));
 
   async function open(name: string) {
     render(<SettingsView />);

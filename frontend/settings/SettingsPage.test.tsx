@@ -2,32 +2,17 @@
 // The settings frame and the account sections against the development planner server, in-process.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { api } from '../data/apiClient';
-import { startTestServer, type TestServer, type TestUser } from '../data/testing/server';
-import { useI18nStore } from '../i18n';
+import type { TestServer, TestUser } from '../data/testing/server';
 import { SettingsView } from './SettingsPage';
+import { withSettingsServer } from './testing/settingsServer';
 import { sectionSummaries } from './useSettingsData';
 
 configure({ asyncUtilTimeout: 10000 });
 
 let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-afterAll(() => server.close());
-
-beforeEach(async () => {
-  await server.control('reset');
-  act(() => useI18nStore.getState().setLanguage('en-US'));
-  api.setBaseUrl(server.url);
-  Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1280 });
-});
-
-afterEach(() => {
-  act(() => api.setTokens(null));
-});
+withSettingsServer((started) => (server = started));
 
 async function signIn(extra: Record<string, unknown> = {}): Promise<TestUser> {
   const account = await server.control<TestUser>('users', { username: `u${Date.now()}${Math.random().toString(36).slice(2, 6)}`, ...extra });
