@@ -13,6 +13,26 @@ function setup(habit: HabitView | null = null, onSubmit = vi.fn(async () => 'id'
 const button = (key: Parameters<typeof translate>[0]) => screen.getByRole('button', { name: translate(key) });
 
 describe('habit editor', () => {
+  it('keeps the on-screen keyboard inset plus 20 px free and fits the height left above it', () => {
+    const viewport = Object.assign(new EventTarget(), { height: 400, offsetTop: 0 });
+    const innerHeight = window.innerHeight;
+    Object.defineProperty(window, 'visualViewport', { configurable: true, value: viewport });
+    Object.defineProperty(window, 'innerHeight', { configurable: true, value: 800 });
+    try {
+      setup();
+      const form = document.querySelector('form')!;
+      expect([form.style.paddingBottom, form.style.maxHeight]).toEqual(['420px', '376px']);
+      viewport.height = 800;
+      act(() => {
+        viewport.dispatchEvent(new Event('resize'));
+      });
+      expect([form.style.paddingBottom, form.style.maxHeight]).toEqual(['20px', '']);
+    } finally {
+      Object.defineProperty(window, 'visualViewport', { configurable: true, value: undefined });
+      Object.defineProperty(window, 'innerHeight', { configurable: true, value: innerHeight });
+    }
+  });
+
   it('saves a new habit with the defaults', async () => {
     const { onSubmit, onCancel } = setup();
     expect(button('views.habits.create')).toHaveProperty('disabled', true);

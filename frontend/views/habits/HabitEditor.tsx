@@ -17,6 +17,7 @@ import {
   type HabitView,
 } from '../../domain/habits';
 import { useI18n } from '../../i18n';
+import { useKeyboardInset } from '../common/useKeyboardInset';
 import { ColorPicker } from '../overlays/ColorPicker';
 import { SheetDialog } from '../overlays/SheetDialog';
 import type { HabitForm } from '../workspace/workspaceActions';
@@ -106,6 +107,8 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
   const [submitting, setSubmitting] = useState(false);
   const nameField = useRef<HTMLInputElement>(null);
   const colorSection = useRef<HTMLDivElement>(null);
+  // Above an on-screen keyboard the form keeps its inset plus 20 px free and fits what is left.
+  const keyboard = useKeyboardInset();
   useEffect(() => {
     if (habit) return undefined;
     const timer = setTimeout(() => nameField.current?.focus(), 120);
@@ -141,7 +144,8 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
   const row = 'flex flex-col gap-1.5 text-sm';
   return (
     <form
-      className="flex flex-col gap-4 p-4"
+      className="flex flex-col gap-4 overflow-y-auto p-4"
+      style={{ paddingBottom: keyboard.keyboardInset + 20, maxHeight: keyboard.availableHeight ?? undefined }}
       onSubmit={(event) => {
         event.preventDefault();
         void submit();
