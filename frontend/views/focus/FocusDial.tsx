@@ -1,10 +1,12 @@
 // The focus timer's dial: a progress arc for a pomodoro, sixty ticks for a stopwatch, the status
 // and time in the centre, and for an idle pomodoro a custom length field and the presets.
 
+import { motion, useReducedMotion } from 'framer-motion';
 import { useEffect, useRef, useState } from 'react';
 import type { FocusMode } from '../../data/entities';
 import { focusPresetMinutes, formatFocusClock, readCustomFocusMinutes } from '../../domain/focusRules';
 import { useI18n } from '../../i18n';
+import { spring } from '../overlays/SheetDialog';
 
 export interface FocusDialProps {
   size: number;
@@ -27,6 +29,9 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState('');
   const field = useRef<HTMLInputElement>(null);
+  // The time and the minutes field grow into each other's place.
+  const reduced = useReducedMotion();
+  const swapMotion = reduced ? { duration: 0 } : { ...spring, mass: 0.8 };
   const c = size / 2;
   const r = size / 2 - 10;
   const active = status !== 'idle';
@@ -98,7 +103,7 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
         <div className="absolute inset-0 flex flex-col items-center justify-center gap-1">
           <span className="text-sm text-(--text-secondary)">{statusText}</span>
           {idlePomodoro && editing ? (
-            <label className="flex flex-col items-center gap-1">
+            <motion.label key="field" initial={{ scale: reduced ? 1 : 0.9 }} animate={{ scale: 1 }} transition={swapMotion} className="flex flex-col items-center gap-1">
               <span className="flex items-baseline gap-1">
                 <input
                   ref={field}
@@ -123,9 +128,13 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
                 <span className="text-sm text-(--text-secondary)">{t('views.common.minutes')}</span>
               </span>
               <span className="text-xs text-(--text-secondary)">{t('views.focus.confirmMinutes')}</span>
-            </label>
+            </motion.label>
           ) : idlePomodoro ? (
-            <button
+            <motion.button
+              key="time"
+              initial={{ scale: reduced ? 1 : 0.9 }}
+              animate={{ scale: 1 }}
+              transition={swapMotion}
               type="button"
               title={t('views.focus.customizeDuration')}
               onClick={() => {
@@ -135,7 +144,7 @@ export function FocusDial({ size, mode, seconds, plannedMinutes, status, onChoos
               className="rounded-(--radius-control) px-2 text-5xl font-semibold tabular-nums hover:bg-(--surface-hover)"
             >
               {formatFocusClock(seconds)}
-            </button>
+            </motion.button>
           ) : (
             <span className="text-5xl font-semibold tabular-nums" data-testid="focus-clock">
               {formatFocusClock(seconds)}

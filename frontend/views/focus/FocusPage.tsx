@@ -3,6 +3,7 @@
 // shell's focus controller; the page writes records itself only for relinking, manual logs and
 // deletion.
 
+import { motion, useReducedMotion } from 'framer-motion';
 import { Pause, Play, Plus, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { FocusMode, FocusSessionRecord } from '../../data/entities';
@@ -30,7 +31,7 @@ import type { HabitView } from '../../domain/habits';
 import { addTaskLogComment, type TaskView } from '../../domain/taskRules';
 import { describeError } from '../../domain/taskData';
 import { useI18n } from '../../i18n';
-import { SheetDialog } from '../overlays/SheetDialog';
+import { SheetDialog, spring } from '../overlays/SheetDialog';
 import { FocusDial } from './FocusDial';
 import { useNow, type FocusController } from './useFocusController';
 
@@ -73,6 +74,9 @@ export function FocusPage(props: FocusPageProps) {
   const [armed, setAbandonArmed] = useState(false);
   const [breakMinutes, setBreakMinutes] = useState(DEFAULT_BREAK_MINUTES);
   const busy = controller.busy || pageBusy;
+  // The controls slide to their new places when Finish and abandon come and go.
+  const reduced = useReducedMotion();
+  const buttonMotion = reduced ? { duration: 0 } : spring;
   // The arming ends with the session.
   const abandonArmed = armed && Boolean(active);
 
@@ -245,19 +249,19 @@ export function FocusPage(props: FocusPageProps) {
           onChooseMinutes={setMinutes}
         />
         <div className="flex items-center gap-3">
-          <button type="button" disabled={busy} onClick={startOrPause} className="flex items-center gap-2 rounded-full bg-(--accent) px-6 py-2 text-(--on-accent) disabled:opacity-60">
+          <motion.button layout transition={buttonMotion} type="button" disabled={busy} onClick={startOrPause} className="flex items-center gap-2 rounded-full bg-(--accent) px-6 py-2 text-(--on-accent) disabled:opacity-60">
             {active?.status === 'running' ? <Pause size={16} aria-hidden="true" /> : <Play size={16} aria-hidden="true" />}
             {t(active?.status === 'running' ? 'views.focus.pause' : active ? 'views.focus.continue' : 'views.focus.start')}
-          </button>
+          </motion.button>
           {active ? (
             <>
-              <button type="button" disabled={busy} title={t('views.focus.finishAndRecord')} onClick={() => void finishActive()} className="flex items-center gap-2 rounded-full border border-(--border-hairline) px-4 py-2 disabled:opacity-60">
+              <motion.button layout transition={buttonMotion} type="button" disabled={busy} title={t('views.focus.finishAndRecord')} onClick={() => void finishActive()} className="flex items-center gap-2 rounded-full border border-(--border-hairline) px-4 py-2 disabled:opacity-60">
                 <Square size={14} aria-hidden="true" />
                 {t('views.focus.finish')}
-              </button>
-              <button type="button" disabled={busy} title={t('views.focus.abandonSession')} aria-label={t('views.focus.abandonSession')} onClick={() => void pressAbandon()} className="rounded-full border border-(--border-hairline) p-2 disabled:opacity-60">
+              </motion.button>
+              <motion.button layout transition={buttonMotion} type="button" disabled={busy} title={t('views.focus.abandonSession')} aria-label={t('views.focus.abandonSession')} onClick={() => void pressAbandon()} className="rounded-full border border-(--border-hairline) p-2 disabled:opacity-60">
                 <X size={16} aria-hidden="true" />
-              </button>
+              </motion.button>
             </>
           ) : null}
         </div>
