@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The return pill: a press returns to the timer, a drag moves the pill and snaps it to a side.
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { FocusSessionRecord } from '../../data/entities';
 import { useI18nStore } from '../../i18n';
@@ -57,35 +57,35 @@ function drag(pill: HTMLElement, from: [number, number], to: [number, number]) {
 }
 
 describe('focus return pill', () => {
-  it('starts at the bottom right and shows the session time', () => {
+  it('starts at the bottom right and shows the session time', async () => {
     render(<FocusReturnPill session={session} onReturn={() => undefined} />);
     const pill = screen.getByRole('button', { name: 'Back to the focus timer' });
-    expect(place(pill)).toEqual({ left: '900px', top: '560px' });
+    await waitFor(() => expect(place(pill)).toEqual({ left: '900px', top: '560px' }));
     expect(pill.textContent).toContain('20:00');
   });
 
   it.each([
     ['a press without movement', [950, 580], [950, 580]],
     ['a press that moves less than 6 px', [950, 580], [953, 584]],
-  ] as const)('returns to the timer on %s and stays in place', (_name, from, to) => {
+  ] as const)('returns to the timer on %s and stays in place', async (_name, from, to) => {
     const onReturn = vi.fn();
     render(<FocusReturnPill session={session} onReturn={onReturn} />);
     const pill = screen.getByRole('button', { name: 'Back to the focus timer' });
     drag(pill, [...from], [...to]);
     expect(onReturn).toHaveBeenCalledTimes(1);
-    expect(place(pill)).toEqual({ left: '900px', top: '560px' });
+    await waitFor(() => expect(place(pill)).toEqual({ left: '900px', top: '560px' }));
   });
 
   it.each([
     ['past the middle: the left side', [-600, -300], { left: '0px', top: '260px' }],
     ['short of the middle: back to the right side', [-300, -100], { left: '900px', top: '460px' }],
     ['beyond the layer: held inside it', [-5000, -5000], { left: '0px', top: '0px' }],
-  ] as const)('a drag %s, and the click ending it is not a press', (_name, [dx, dy], at) => {
+  ] as const)('a drag %s, and the click ending it is not a press', async (_name, [dx, dy], at) => {
     const onReturn = vi.fn();
     render(<FocusReturnPill session={session} onReturn={onReturn} />);
     const pill = screen.getByRole('button', { name: 'Back to the focus timer' });
     drag(pill, [950, 580], [950 + dx, 580 + dy]);
-    expect(place(pill)).toEqual(at);
+    await waitFor(() => expect(place(pill)).toEqual(at));
     expect(onReturn).not.toHaveBeenCalled();
     fireEvent.click(pill);
     expect(onReturn).toHaveBeenCalledTimes(1);

@@ -1,6 +1,7 @@
 // The signed-in main window: routes, the rail and lists panel (or the narrow layout's tab bar,
 // "more" page and drawer), the state the pages share and the window's background duties.
 
+import { AnimatePresence } from 'framer-motion';
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../../data/apiClient';
@@ -489,7 +490,9 @@ export function AppShell() {
           </button>
         </div>
       ) : null}
-      {focus.active && (route !== 'focus' || moreOpen) ? <FocusReturnPill key={focus.active.id} session={focus.active} onReturn={() => navigateTo('focus')} /> : null}
+      <AnimatePresence>
+        {focus.active && (route !== 'focus' || moreOpen) ? <FocusReturnPill key={focus.active.id} session={focus.active} onReturn={() => navigateTo('focus')} /> : null}
+      </AnimatePresence>
       <OptionalSlot name="VersionHint" />
     </div>
   );
