@@ -6,6 +6,7 @@ import { ArrowDown, ArrowUp, GripVertical, Plus, Settings2, Trash2, Undo2, X } f
 import { useEffect, useRef, useState } from 'react';
 import { readStorage, writeStorage } from '../../data/platform';
 import { getLocale, useI18n } from '../../i18n';
+import { useReorderAnimation } from '../common/useReorderAnimation';
 import { SheetDialog } from '../overlays/SheetDialog';
 import {
   defaultStatsCanvas,
@@ -73,6 +74,8 @@ export function StatsPage(props: StatsPageProps) {
   const [addOpen, setAddOpen] = useState(false);
   const [toast, setToast] = useState('');
   const [dragId, setDragId] = useState<string | null>(null);
+  // Tiles that a drag passes over slide to their new places.
+  const reorder = useReorderAnimation(canvas.map((tile) => tile.id).join('\n'));
   const dragStart = useRef<StatsWidget[] | null>(null);
 
   // A change of the account's layout replaces the canvas when it differs; it is not an undo step
@@ -200,6 +203,7 @@ export function StatsPage(props: StatsPageProps) {
           return (
             <section
               key={tile.id}
+              ref={reorder.ref(tile.id)}
               aria-label={title}
               data-widget-id={tile.id}
               draggable={editMode}
@@ -215,7 +219,9 @@ export function StatsPage(props: StatsPageProps) {
               onDragOver={(event) => {
                 if (!dragId) return;
                 event.preventDefault();
-                if (dragId !== tile.id) setCanvas((list) => dragTo(list, dragId, tile.id));
+                if (dragId === tile.id) return;
+                reorder.snapshot();
+                setCanvas((list) => dragTo(list, dragId, tile.id));
               }}
               onDrop={(event) => {
                 event.preventDefault();
