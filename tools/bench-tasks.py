@@ -10,7 +10,8 @@ result is in the document, which is the frame that shows it:
   snapshot of the workspace comes first) until the Today view's rows are drawn; again once the
   database holds the whole workspace (a restart); the interactions also run on the whole workspace;
 - list click: a list in the sidebar until its rows are drawn (the header shows its name);
-- checkbox: an open task's checkbox until its row is drawn in the done section;
+- checkbox: an open task's checkbox until its row has left the open rows and the done section's
+  count shows it (the done rows may be below the mounted ones);
 - search: one more character in the search field until the filtered rows are drawn;
 - memory: the web process's PSS with the workspace loaded."""
 
@@ -88,6 +89,10 @@ const poll = async () => {
 };
 poll();
 """
+
+
+# The texts of the section headers (overdue, done: their counts).
+HEADERS = "[...document.querySelectorAll('section button[aria-expanded]')].map((b) => b.textContent).join('|')"
 
 
 def wire_day(offset):
@@ -211,8 +216,12 @@ def main():
             task_id = session.execute(
                 "const b = [...document.querySelectorAll('[data-task-id] button[aria-pressed=false]')][0];"
                 "return b.closest('[data-task-id]').dataset.taskId;")
-            action = f"document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=false]').click();"
-            ready = f"return !!document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=true]');"
+            # The done row may be below the mounted rows: the row has left the open rows and the
+            # section headers (the done count) show the change.
+            action = (f"window.__benchHeaders = {HEADERS}; "
+                      f"document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=false]').click();")
+            ready = (f"return !document.querySelector('[data-task-id=\"{task_id}\"] button[aria-pressed=false]') && "
+                     f"{HEADERS} !== window.__benchHeaders;")
             toggles.append(measure(session, action, ready))
             # A person's next click comes later: let the change reach the server first, as it
             # would between two clicks, so rounds do not queue behind each other's sync.

@@ -239,6 +239,34 @@ describe('clean-up and snapshots', () => {
     expect((await engine.db.syncMeta.get('sync'))!.lastSeq).toBe(0);
   });
 
+  it.each([
+    ['nothing to clean', [{ id: 'named', version: 0, name: 'Work' }], [], false],
+    ['a local blank-named tag', [{ id: 'blank', version: 0, name: ' ' }], [], true],
+    ['a queued nameless tag change', [], [{ op: 'upsert', payload: { colorHex: '#000' } }], true],
+    ['a stopped outbox entry', [], [{ op: 'delete', status: 'failed' }], true],
+  ])('the clean-up before a push takes a write lock only when it has something to remove: %s', async (_name, tags, entries, writes) => {
+    const engine = offlineEngine();
+    await engine.db.tags.bulkPut(tags as never);
+    for (const [i, entry] of entries.entries()) {
+      await engine.db.outbox.add({
+        clientMutationId: `m${i}`,
+        entityType: 'tag',
+        entityId: `x${i}`,
+        baseVersion: null,
+        createdAt: new Date().toISOString(),
+        status: 'pending',
+        retryCount: 0,
+        ...entry,
+      } as never);
+    }
+    const transaction = vi.spyOn(engine.db, 'transaction');
+    await engine.purgeDirtyTags();
+    await engine.purgeLegacyOutbox();
+    const modes = transaction.mock.calls.map((call) => call[0]);
+    expect(modes.includes('rw')).toBe(writes);
+    expect(await engine.db.outbox.count()).toBe(0);
+  });
+
   it('a snapshot that does not list preferences or the profile leaves them; listed types are replaced', async () => {
     counter += 1;
     const snapshot = {

@@ -128,28 +128,40 @@ export async function queueMutation(database: LocalDatabase, mutation: Mutation)
   return clientMutationId;
 }
 
+const isLocalBlankTag = (tag: { name?: unknown; version: number }): boolean => !isNonBlankText(tag.name) && tag.version === 0;
+
 /**
  * Removes queued tag upserts without a name. Local blank-named tags are removed only when the
  * server never had them; a server copy stays (the views leave blank-named tags out), since
  * deleting it and pulling from 0 again would bring it back on every pass.
+ *
+ * Runs before every push, and nearly always finds nothing: it looks first in a read-only pass,
+ * because a write transaction on the tags table holds back every read of it queued behind, the
+ * views' first read at start among them.
  */
 export async function purgeDirtyTags(database: LocalDatabase): Promise<void> {
+  const found = await database.transaction('r', database.tags, database.outbox, async () => {
+    const dirty = (await database.outbox.where('entityType').equals('tag').toArray()).some(isDirtyTagMutation);
+    return dirty || (await database.tags.filter(isLocalBlankTag).count()) > 0;
+  });
+  if (!found) return;
   await database.transaction('rw', database.tags, database.outbox, database.syncMeta, async () => {
     const dirty = (await database.outbox.where('entityType').equals('tag').toArray()).filter(isDirtyTagMutation);
-    if (dirty.length === 0) {
-      const junk = await database.tags.filter((tag) => !isNonBlankText(tag.name) && tag.version === 0).primaryKeys();
-      await database.tags.bulkDelete(junk);
-      return;
-    }
-    await database.outbox.bulkDelete(dirty.map((entry) => entry.queueId!));
-    const junk = await database.tags.filter((tag) => !isNonBlankText(tag.name) && tag.version === 0).primaryKeys();
+    const junk = await database.tags.filter(isLocalBlankTag).primaryKeys();
     await database.tags.bulkDelete(junk);
+    if (dirty.length === 0) return;
+    await database.outbox.bulkDelete(dirty.map((entry) => entry.queueId!));
     await setCursor(database, 0);
   });
 }
 
-/** Removes stopped entries and resets the cursor, so that the next pull reads everything from 0; -> whether any were removed. */
+/**
+ * Removes stopped entries and resets the cursor, so that the next pull reads everything from 0;
+ * -> whether any were removed. Looks first without a write lock, which would hold back the
+ * reads of every synchronised table.
+ */
 export async function purgeLegacyOutbox(database: LocalDatabase): Promise<boolean> {
+  if ((await database.outbox.where('status').anyOf('conflict', 'failed').count()) === 0) return false;
   let removed = false;
   await database.transaction('rw', syncTables(database), async () => {
     const stopped = await database.outbox.where('status').anyOf('conflict', 'failed').toArray();

@@ -101,6 +101,11 @@ export function isVisibleRecord(entityType: EntityType, record: Record<string, u
 
 const noRecords: never[] = [];
 
+/** Whether a list from `useEntityRecords` is its table's first result or later, not the empty stand-in before it. */
+export function hasFirstResult(records: readonly unknown[]): boolean {
+  return records !== noRecords;
+}
+
 /** The live list of the signed-in user's live records of a type, in table key order. */
 export function useEntityRecords<T extends EntityType>(entityType: T): EntityRecordMap[T][] {
   const database = useCurrentDatabase();

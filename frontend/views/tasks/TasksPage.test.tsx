@@ -193,6 +193,71 @@ describe('TasksPage with a long list', () => {
   });
 });
 
+describe('TasksPage windowed by scroll position', () => {
+  // A laid-out page: the scroll container is 500 px high and scrolled by `scrollTop`, rows are
+  // 50 px high, and each run of rows starts at the top of the scrolled content.
+  let scrollTop = 0;
+  beforeEach(() => {
+    scrollTop = 0;
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('overflow-y-auto') ? 500 : 0;
+    });
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      const top = this.hasAttribute('data-row-list') ? -scrollTop : 0;
+      const height = this.hasAttribute('data-task-id') ? 50 : 0;
+      return { top, bottom: top + height, height, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+    });
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  const open = Array.from({ length: 300 }, (_, i) => view(`task ${i}`, { listId: 'work' }));
+  const mounted = (container: HTMLElement): string[] => [...container.querySelectorAll('[data-task-id]')].map((row) => row.getAttribute('data-task-id') ?? '');
+  const gaps = (container: HTMLElement): string[] => [...container.querySelectorAll<HTMLElement>('[data-row-gap]')].map((gap) => gap.style.height);
+  // Viewport 500 px and 600 px either side: 1,700 px of rows, 34 rows of 50 px.
+  const range = (from: number, to: number): string[] => Array.from({ length: to - from }, (_, i) => `task ${from + i}`);
+
+  it('mounts the rows in and near the viewport, with spacers for the rest, and follows the scroll', async () => {
+    const { container } = setup({ tasks: open, activeList: 'work', customLists: [{ id: 'work', name: 'Work', color: '#112233', description: '' }] });
+    await waitFor(() => expect(mounted(container)).toEqual(range(0, 22)));
+    expect(gaps(container)).toEqual([`${278 * 50}px`]);
+
+    const scroller = container.querySelector('.overflow-y-auto') as HTMLElement;
+    scrollTop = 5000;
+    act(() => {
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    await waitFor(() => expect(mounted(container)).toEqual(range(88, 122)));
+    expect(gaps(container)).toEqual([`${88 * 50}px`, `${178 * 50}px`]);
+  });
+
+  it('keeps the selected and the focused row mounted when they are scrolled away', async () => {
+    const { container, rerender, props } = setup({
+      tasks: open,
+      activeList: 'work',
+      selectedTaskId: 'task 3',
+      customLists: [{ id: 'work', name: 'Work', color: '#112233', description: '' }],
+    });
+    await waitFor(() => expect(mounted(container)).toHaveLength(22));
+    const row = container.querySelector('[data-task-id="task 5"]') as HTMLElement;
+    act(() => row.focus());
+    const scroller = container.querySelector('.overflow-y-auto') as HTMLElement;
+    scrollTop = 10_000;
+    act(() => {
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    await waitFor(() => expect(mounted(container)).toEqual(['task 3', 'task 5', ...range(188, 222)]));
+    expect(document.activeElement).toBe(row);
+    expect(gaps(container)).toEqual([`${3 * 50}px`, '50px', `${182 * 50}px`, `${78 * 50}px`]);
+
+    // Focus elsewhere lets the row go; the selection still holds its own.
+    act(() => row.blur());
+    rerender(<TasksPage {...props} selectedTaskId={null} />);
+    await waitFor(() => expect(mounted(container)).toEqual(range(188, 222)));
+  });
+});
+
 describe('TaskFilterPanel on the Filters page', () => {
   it('status completed with a tag shows only completed tasks with that tag; the summary starts with the status', async () => {
     const { user } = setup({

@@ -22,6 +22,7 @@ import { QuickAddSheet } from './QuickAddSheet';
 import { TaskFilterPanel } from './TaskFilterPanel';
 import { DoneRow, listInfoFor, TaskRow, type ListInfo } from './TaskRow';
 import { FIRST_ROWS, firstRows, MORE_ROWS, requestedTiming, taskSections, tasksOfView } from './taskListView';
+import { WindowedRows } from './WindowedRows';
 
 export interface QuickAddRequest {
   request: number;
@@ -154,6 +155,9 @@ export function TasksPage(props: TasksPageProps) {
   const toggling = useRef(new Set<string>());
   const composer = useRef<QuickAddHandle>(null);
   const searchInput = useRef<HTMLInputElement>(null);
+  // The scroll container, as state: the windowed sections follow it once it is mounted.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const [focusedId, setFocusedId] = useState<string | null>(null);
 
   // A toggled row moves at once; the live lists catch up when the local write has been read back.
   const [pending, setPending] = useState<ReadonlyMap<string, boolean>>(new Map());
@@ -179,8 +183,9 @@ export function TasksPage(props: TasksPageProps) {
   const sections = useMemo(() => taskSections(view, search, isToday, today), [view, search, isToday, today]);
   const openCount = useMemo(() => view.filter((task) => !task.completed && task.status !== 'abandoned').length, [view]);
 
-  // A long list is drawn in parts: its first rows at once (the window shows no more), the rest
-  // over the following frames, so a change of list is on screen before thousands of rows are built.
+  // Long sections mount only the rows in and near the viewport (WindowedRows). Until the page
+  // has a layout to measure, a long list is drawn in parts instead: its first rows at once, the
+  // rest over the following frames, so a change of list is on screen before thousands of rows are built.
   const listKey = [activeList, activeFilterId ?? '', activeTagLabel ?? ''].join('\n');
   const [drawn, setDrawn] = useState({ key: listKey, count: FIRST_ROWS });
   if (drawn.key !== listKey) setDrawn({ key: listKey, count: FIRST_ROWS });
@@ -190,13 +195,16 @@ export function TasksPage(props: TasksPageProps) {
     let timer: ReturnType<typeof setTimeout> | undefined;
     // After the frame that shows the rows so far, so each part is painted before the next is built.
     const frame = requestAnimationFrame(() => {
+      if ((scroller?.clientHeight ?? 0) > 0) return;
       timer = setTimeout(() => setDrawn((d) => (d.key === listKey ? { key: listKey, count: d.count + MORE_ROWS } : d)), 0);
     });
     return () => {
       cancelAnimationFrame(frame);
       if (timer !== undefined) clearTimeout(timer);
     };
-  }, [drawn, listKey, rows.total]);
+  }, [drawn, listKey, rows.total, scroller]);
+  // The selected and the focused row stay mounted when scrolled away, so focus is not lost.
+  const keepIds = useMemo(() => new Set([selectedTaskId, focusedId].filter((id): id is string => !!id)), [selectedTaskId, focusedId]);
 
   const listsById = useMemo(() => new Map(customLists.map((list) => [list.id, list])), [customLists]);
   const inboxName = t('tasks.inbox');
@@ -350,8 +358,7 @@ export function TasksPage(props: TasksPageProps) {
   }
   const activeTagItem = activeTagLabel ? tagItems.find((item) => item.label === activeTagLabel) : undefined;
 
-  const rowsOf = (list: readonly TaskView[], overdue: boolean) =>
-    list.map((task) => {
+  const openRow = (task: TaskView, overdue: boolean): ReactNode => {
       const delay = entering.get(task.id);
       const row = (
         <TaskRow
@@ -378,7 +385,19 @@ export function TasksPage(props: TasksPageProps) {
           {row}
         </motion.div>
       );
-    });
+  };
+  const overdueRow = (task: TaskView): ReactNode => openRow(task, true);
+  const todayRow = (task: TaskView): ReactNode => openRow(task, false);
+  const doneRow = (task: TaskView): ReactNode => (
+    <DoneRow
+      key={task.id}
+      task={task}
+      selected={task.id === selectedTaskId}
+      list={listInfo(task.listId)}
+      onSelect={onSelectTask}
+      onToggle={toggle}
+    />
+  );
 
   const composerProps = {
     placeholder: t('tasks.addToList', { title }),
@@ -405,7 +424,14 @@ export function TasksPage(props: TasksPageProps) {
 
   return (
     <div className="relative flex h-full min-h-0 flex-col">
-      <div className="min-h-0 flex-1 overflow-y-auto px-4 pt-5 pb-24 md:px-8">
+      <div
+        ref={setScroller}
+        onFocus={(event) => setFocusedId((event.target as Element).closest('[data-task-id]')?.getAttribute('data-task-id') ?? null)}
+        onBlur={(event) => {
+          if (!(event.relatedTarget instanceof Element && event.currentTarget.contains(event.relatedTarget))) setFocusedId(null);
+        }}
+        className="min-h-0 flex-1 overflow-y-auto px-4 pt-5 pb-24 md:px-8"
+      >
         <header className="flex items-start gap-3">
           {isMobile ? (
             <button type="button" aria-label={t('tasks.openNavigation')} onClick={onOpenMenu} className="mt-1 rounded-lg p-1.5 hover:bg-[var(--surface-hover)]">
@@ -535,7 +561,7 @@ export function TasksPage(props: TasksPageProps) {
               ) : null
             }
           >
-            {rowsOf(rows.overdue, true)}
+            <WindowedRows items={sections.overdue} scroller={scroller} keepIds={keepIds} unmeasuredCount={rows.overdue.length} renderRow={overdueRow} />
           </Section>
         ) : null}
 
@@ -546,7 +572,7 @@ export function TasksPage(props: TasksPageProps) {
               <p className="mt-1 text-xs text-[var(--text-muted)]">{t('tasks.emptyDescription')}</p>
             </div>
           ) : (
-            rowsOf(rows.open, false)
+            <WindowedRows items={sections.open} scroller={scroller} keepIds={keepIds} unmeasuredCount={rows.open.length} renderRow={todayRow} />
           )}
         </section>
 
@@ -586,16 +612,7 @@ export function TasksPage(props: TasksPageProps) {
 
         {sections.done.length > 0 ? (
           <Section title={doneTitle} expanded={expanded.done} onToggle={() => setExpanded((e) => ({ ...e, done: !e.done }))}>
-            {rows.done.map((task) => (
-              <DoneRow
-                key={task.id}
-                task={task}
-                selected={task.id === selectedTaskId}
-                list={listInfo(task.listId)}
-                onSelect={onSelectTask}
-                onToggle={toggle}
-              />
-            ))}
+            <WindowedRows items={sections.done} scroller={scroller} keepIds={keepIds} unmeasuredCount={rows.done.length} renderRow={doneRow} />
           </Section>
         ) : null}
       </div>

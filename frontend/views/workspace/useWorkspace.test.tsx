@@ -1,11 +1,12 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../data/apiClient';
 import { db } from '../../data/localDatabase';
 import { makeToken } from '../../data/testing/harness';
 import { useWorkspace } from './useWorkspace';
 
 afterEach(() => {
+  vi.restoreAllMocks();
   act(() => api.setTokens(null));
 });
 
@@ -54,5 +55,30 @@ describe('useWorkspace', () => {
     expect(result.current.tasks[0]).toBe(before[0]);
     expect(result.current.tasks[2]).toBe(before[2]);
     expect(result.current.tasks[1]).not.toBe(before[1]);
+  });
+
+  it('builds the task views once, after the tags have come, when the tags table answers last', async () => {
+    api.setTokens({ accessToken: makeToken({ sub: 'ws-u1', sid: 's' }), refreshToken: 'r', userId: 'ws-u1' });
+    await db.tags.put({ id: 'tg', userId: 'ws-u1', version: 1, deletedAt: null, name: 'Work', colorHex: '#112233', opacity: 1, sortOrder: 1 } as never);
+    await db.tasks.clear();
+    await db.tasks.bulkPut([task('a', 'first', 1), task('b', 'second', 2)] as never);
+    // Hold the tags table's reads back until every other table has answered.
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const tags = db.entityTable('tag')!;
+    const read = tags.toArray.bind(tags);
+    vi.spyOn(tags, 'toArray').mockImplementation((() => gate.then(() => read())) as never);
+    const seen: string[][][] = [];
+    const { result } = renderHook(() => {
+      const workspace = useWorkspace(new Date(2026, 5, 1, 10, 0));
+      if (seen.at(-1) !== undefined || workspace.tasks.length > 0) seen.push(workspace.tasks.map((t) => t.tags));
+      return workspace;
+    });
+    await waitFor(() => expect(result.current.records).toHaveLength(2));
+    expect(result.current.tasks).toEqual([]);
+    await act(async () => release());
+    await waitFor(() => expect(result.current.tasks.map((t) => t.tags)).toEqual([['#Work'], ['#Work']]));
+    // No render had views without their tags.
+    expect(seen.filter((tags) => tags.some((labels) => labels.length === 0))).toEqual([]);
   });
 });

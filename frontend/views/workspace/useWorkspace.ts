@@ -10,7 +10,7 @@ import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
-import { deleteEntity, describeError, upsertEntity, useEntityRecords } from '../../domain/taskData';
+import { deleteEntity, describeError, hasFirstResult, upsertEntity, useEntityRecords } from '../../domain/taskData';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
 
@@ -35,6 +35,7 @@ function groupByTask<T extends { taskId: string }>(records: readonly T[]): Map<s
 }
 
 const none: never[] = [];
+const noViews: TaskView[] = [];
 
 function sameFields(a: object, b: object): boolean {
   if (a === b) return true;
@@ -191,9 +192,12 @@ export function useWorkspace(now: Date): Workspace {
   const day = localDateKey(now);
   // Only the day of `now` reaches the views (the "today" label): a tick within the day changes nothing.
   const dayStart = useMemo(() => new Date(now.getTime()), [day]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The views wait for the first result of every table they read: each table's first read comes
+  // on its own, and views built before the tags arrive would all be built again with them.
+  const inputsRead = [taskRecords, tagRecords, subtasks, comments, attachments].every(hasFirstResult);
   const tasks = useMemo(
-    () => viewCache.build(records, tagRecords, subtasks, comments, attachments, dayStart),
-    [viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
+    () => (inputsRead ? viewCache.build(records, tagRecords, subtasks, comments, attachments, dayStart) : noViews),
+    [inputsRead, viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
   );
   const customLists = useMemo(
     () => projects.map((p) => ({ id: p.id, name: p.name, color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
