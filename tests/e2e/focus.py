@@ -40,6 +40,7 @@ tick.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacit
 tick.animate([{transform: 'translateX(0)'}, {transform: 'translateX(1px)'}], {duration: 200, iterations: Infinity});
 document.body.appendChild(tick);""")
     try:
+        os.makedirs(SHOTS, exist_ok=True)
         with open(os.path.join(SHOTS, name), "wb") as f:
             f.write(base64.b64decode(session.call("GET", "/screenshot")))
     finally:
