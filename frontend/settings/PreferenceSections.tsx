@@ -162,6 +162,7 @@ export function AppearanceSection({ notify }: { notify: (text: string) => void }
             step={5}
             value={opacity}
             disabled={busy}
+            className="w-full accent-(--accent)"
             onChange={(event) => setOpacity(Number(event.target.value))}
             onPointerUp={saveOpacity}
             onKeyUp={(event: KeyboardEvent<HTMLInputElement>) => opacityKeys.has(event.key) && saveOpacity()}

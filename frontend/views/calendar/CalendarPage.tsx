@@ -362,7 +362,7 @@ export function CalendarPage(props: CalendarPageProps) {
     <div className="absolute top-full right-0 z-40 mt-1 max-h-[70vh] w-80 overflow-y-auto rounded-xl border border-(--border-hairline) bg-(--surface) p-3 text-sm shadow-xl" data-testid="color-panel">
       <label className="flex items-center gap-2 text-(--text-secondary)">
         <span className="shrink-0">{t('calendar.blockOpacity')}</span>
-        <input type="range" min={25} max={100} value={opacityPercent} onChange={(event) => setOpacity(Number(event.target.value))} className="flex-1" />
+        <input type="range" min={25} max={100} value={opacityPercent} onChange={(event) => setOpacity(Number(event.target.value))} className="flex-1 accent-(--accent)" />
         <span className="w-10 text-right tabular-nums">{opacityPercent}%</span>
       </label>
       <div className="mt-2 flex gap-1">
@@ -384,7 +384,7 @@ export function CalendarPage(props: CalendarPageProps) {
       {isMobile && isHourGridView(view) ? (
         <label className="mt-2 flex items-center gap-2 text-(--text-secondary)">
           <span className="shrink-0">{t('calendar.timelineZoom')}</span>
-          <input type="range" min={30} max={144} value={grid.zoomHeight} onChange={(event) => grid.setHourHeight(Number(event.target.value))} className="flex-1" />
+          <input type="range" min={30} max={144} value={grid.zoomHeight} onChange={(event) => grid.setHourHeight(Number(event.target.value))} className="flex-1 accent-(--accent)" />
           <span className="w-10 text-right tabular-nums">{grid.zoomPercent}%</span>
         </label>
       ) : null}
