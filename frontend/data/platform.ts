@@ -91,6 +91,25 @@ export function readStorage(key: string): string | null {
 }
 
 /**
+ * Calls `listener` when the local-storage item `key` changes: in this window through the window
+ * event `eventName`, which the writer dispatches, and in the others through the storage event.
+ */
+export function subscribeStorageKey(key: string, eventName: string, listener: () => void): () => void {
+  const events = platform().windowEvents();
+  if (!events) return () => undefined;
+  const onStorage = (event: Event): void => {
+    const changed = (event as StorageEvent).key;
+    if (changed === null || changed === key) listener();
+  };
+  events.addEventListener(eventName, listener);
+  events.addEventListener('storage', onStorage);
+  return () => {
+    events.removeEventListener(eventName, listener);
+    events.removeEventListener('storage', onStorage);
+  };
+}
+
+/**
  * Sets the local-storage item `key`, or removes it for null; false when the storage is
  * unavailable or refuses (full, or denied), in which case the value lives in memory only.
  */

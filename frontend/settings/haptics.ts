@@ -2,7 +2,7 @@
 // follows through the window event (this window) and the storage event (the others).
 
 import { useSyncExternalStore } from 'react';
-import { readStorage, writeStorage } from '../data/platform';
+import { platform, readStorage, subscribeStorageKey, writeStorage } from '../data/platform';
 
 export const HAPTICS_KEY = 'tovimar:haptics-enabled';
 export const HAPTICS_EVENT = 'tovimar:haptics-pref';
@@ -13,19 +13,11 @@ export function readHapticsEnabled(): boolean {
 
 export function setHapticsEnabled(enabled: boolean): void {
   writeStorage(HAPTICS_KEY, enabled ? 'true' : 'false');
-  window.dispatchEvent(new Event(HAPTICS_EVENT));
+  platform().windowEvents()?.dispatchEvent(new Event(HAPTICS_EVENT));
 }
 
 export function subscribeHaptics(listener: () => void): () => void {
-  const onStorage = (event: StorageEvent): void => {
-    if (event.key === null || event.key === HAPTICS_KEY) listener();
-  };
-  window.addEventListener(HAPTICS_EVENT, listener);
-  window.addEventListener('storage', onStorage);
-  return () => {
-    window.removeEventListener(HAPTICS_EVENT, listener);
-    window.removeEventListener('storage', onStorage);
-  };
+  return subscribeStorageKey(HAPTICS_KEY, HAPTICS_EVENT, listener);
 }
 
 export function useHapticsEnabled(): boolean {

@@ -1,6 +1,6 @@
 // Horizontal wheel paging and the stored wheel direction.
 
-import { platform } from '../../data/platform';
+import { platform, subscribeStorageKey } from '../../data/platform';
 
 export type WheelDirection = 'default' | 'reversed';
 
@@ -73,18 +73,10 @@ export function setWheelDirection(value: unknown): void {
   } catch {
     // A full or blocked storage keeps the old direction.
   }
-  window.dispatchEvent(new Event(WHEEL_DIRECTION_EVENT));
+  platform().windowEvents()?.dispatchEvent(new Event(WHEEL_DIRECTION_EVENT));
 }
 
 /** Calls `listener` when the direction changes in this window or another one. */
 export function subscribeWheelDirection(listener: () => void): () => void {
-  const onStorage = (event: StorageEvent): void => {
-    if (event.key === null || event.key === WHEEL_DIRECTION_KEY) listener();
-  };
-  window.addEventListener(WHEEL_DIRECTION_EVENT, listener);
-  window.addEventListener('storage', onStorage);
-  return () => {
-    window.removeEventListener(WHEEL_DIRECTION_EVENT, listener);
-    window.removeEventListener('storage', onStorage);
-  };
+  return subscribeStorageKey(WHEEL_DIRECTION_KEY, WHEEL_DIRECTION_EVENT, listener);
 }
