@@ -17,6 +17,7 @@ import {
   habitCheckinRecord,
   habitCountsOnDay,
   habitDayCountLabel,
+  habitDurationLabel,
   habitMonthStats,
   habitSectionLabel,
   habitsForToday,
@@ -120,9 +121,12 @@ describe('schedules', () => {
     expect(['上午', '下午', '晚上', '其他', 'Gym'].map(habitSectionLabel)).toEqual(['Morning', 'Afternoon', 'Evening', 'Other', 'Gym']);
     expect(habitCategoryLabel('日常习惯')).toBe(translateIn('en-US', 'tasks.defaultHabitCategory'));
     expect(habitCategoryLabel('健康')).toBe('健康');
-    expect([0, 1, 21].map(habitDayCountLabel)).toEqual(['Forever', '1 day', '21 days']);
+    // Figures (check-ins, streaks) count days, 0 included; only the duration choice 0 runs for ever.
+    expect([0, 1, 2, 21].map(habitDayCountLabel)).toEqual(['0 days', '1 day', '2 days', '21 days']);
+    expect([0, 1, 2, 21].map(habitDurationLabel)).toEqual(['Forever', '1 day', '2 days', '21 days']);
     setLocale('zh-CN');
-    expect([0, 1, 21].map(habitDayCountLabel)).toEqual(['永远', '1天', '21天']);
+    expect([0, 1, 21].map(habitDayCountLabel)).toEqual(['0天', '1天', '21天']);
+    expect([0, 1, 21].map(habitDurationLabel)).toEqual(['永远', '1天', '21天']);
   });
 });
 

@@ -178,10 +178,14 @@ export function describeHabitSchedule(schedule: HabitSchedule, target = 1): stri
   return target > 1 ? `${label} · ${translate('views.habits.timesDaily', { count: target })}` : label;
 }
 
-/** The label of a duration choice or a day count. */
+/** The label of a day count: "1 day", else "{count} days" (0 included). */
 export function habitDayCountLabel(count: number): string {
-  if (count === 0) return translate('views.habits.forever');
   return translate(count === 1 ? 'views.habits.oneDay' : 'views.habits.dayCount', { count });
+}
+
+/** The label of a duration choice: 0 days means the habit runs for ever. */
+export function habitDurationLabel(days: number): string {
+  return days === 0 ? translate('views.habits.forever') : habitDayCountLabel(days);
 }
 
 /** A stored section word in the current language; any other text unchanged. */

@@ -7,7 +7,6 @@ import { api } from '../data/apiClient';
 import type { TestServer, TestUser } from '../data/testing/server';
 import { SettingsView } from './SettingsPage';
 import { withSettingsServer } from './testing/settingsServer';
-import { platformFamily } from './AccountSections';
 
 configure({ asyncUtilTimeout: 10000 });
 
@@ -94,17 +93,6 @@ describe('signed-in devices', () => {
     await u.click(screen.getByRole('button', { name: 'Confirm removal' }));
     await waitFor(() => expect(api.getUserId()).toBeUndefined());
     expect(await bearer(account.access_token)).toBe(401);
-  });
-
-  it.each([
-    ['Android 14', 'phone'],
-    ['iPhone', 'phone'],
-    ['Linux x86_64', 'desktop'],
-    ['Firefox', 'browser'],
-    ['', 'generic'],
-    ['Plan 9', 'generic'],
-  ])('platform %j is a %s', (platform, family) => {
-    expect(platformFamily(platform)).toBe(family);
   });
 });
 

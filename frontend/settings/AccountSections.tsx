@@ -8,6 +8,7 @@ import { describeError, saveProfile, useEntityRecords } from '../domain/taskData
 import { useI18n, type MessageKey } from '../i18n';
 import { Avatar } from '../views/common/Avatar';
 import { ConfirmPanel, formatSettingsDate, SettingsCard, useConfirm } from './settingsControls';
+import { platformFamily, sessionDeviceType, type DeviceType } from './sessionDevices';
 import type { SecurityData, SessionRecord, TokenRecord } from './useSettingsData';
 
 const dangerButton = 'rounded-lg border border-(--priority-high) px-3 py-1.5 text-sm text-(--priority-high) disabled:opacity-60';
@@ -177,26 +178,7 @@ export function ProfileSection(props: {
 
 // ---- signed-in devices ----
 
-const deviceTypes = ['pc', 'web', 'android', 'cli'] as const;
-type DeviceType = (typeof deviceTypes)[number];
 const deviceIcons: Record<DeviceType, LucideIcon> = { pc: Monitor, web: Globe, android: Smartphone, cli: Terminal };
-
-/** The recognised device type of a session, or none. */
-export function deviceTypeOf(session: SessionRecord): DeviceType | null {
-  const type = String(session.device_type ?? '').trim().toLowerCase();
-  return (deviceTypes as readonly string[]).includes(type) ? (type as DeviceType) : null;
-}
-
-/** The device family of a platform text, for the icon when no device type is known. */
-export function platformFamily(platform: string | null | undefined): 'phone' | 'desktop' | 'browser' | 'generic' {
-  const text = String(platform ?? '').toLowerCase();
-  const has = (words: string[]) => words.some((word) => text.includes(word));
-  if (!text) return 'generic';
-  if (has(['android', 'ios', 'iphone', 'ipad', 'mobile', 'harmony'])) return 'phone';
-  if (has(['windows', 'win32', 'macos', 'darwin', 'mac', 'linux', 'desktop'])) return 'desktop';
-  if (has(['web', 'browser', 'chrome', 'safari', 'firefox', 'edge'])) return 'browser';
-  return 'generic';
-}
 
 const familyIcons: Record<ReturnType<typeof platformFamily>, LucideIcon> = { phone: Smartphone, desktop: Monitor, browser: Globe, generic: Monitor };
 
@@ -293,7 +275,7 @@ export function SessionsSection({ data, notify }: { data: SecurityData; notify: 
           {data.sessions.length === 0 ? <p className="text-sm text-(--text-muted)">{t('settings.sessions.empty')}</p> : null}
           <ul className="flex flex-col gap-2">
             {data.sessions.map((session) => {
-              const type = deviceTypeOf(session);
+              const type = sessionDeviceType(session);
               const Icon = type ? deviceIcons[type] : familyIcons[platformFamily(session.platform)];
               const current = Boolean(currentId) && session.id === currentId;
               return (

@@ -13,7 +13,6 @@ export type LoadStatus = 'loading' | 'ready' | 'error';
 export interface SessionRecord {
   id: string;
   device_name?: string | null;
-  device_type?: string | null;
   platform?: string | null;
   last_active_at?: string | null;
   [key: string]: unknown;

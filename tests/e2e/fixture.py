@@ -107,9 +107,10 @@ class DevServer:
         """Creates an account through test control; -> its user id."""
         return self.ok("POST", "/__test__/users", {"username": username, "password": password})["user"]["id"]
 
-    def login(self, identifier, password="password123"):
-        """Signs in over HTTP as a client would; -> the sign-in answer (tokens, user)."""
-        return self.ok("POST", "/api/v1/auth/login", {"identifier": identifier, "password": password})
+    def login(self, identifier, password="password123", **device):
+        """Signs in over HTTP as a client would (device fields such as device_name and platform
+        go with the request); -> the sign-in answer (tokens, user)."""
+        return self.ok("POST", "/api/v1/auth/login", {"identifier": identifier, "password": password, **device})
 
     def pull_all(self, token):
         """Every change after cursor 0, following the pages."""

@@ -173,6 +173,28 @@ def test_an_access_token_works_against_the_server_until_revoked(build, root, ser
         frame.program.close()
 
 
+def test_signed_in_devices_show_the_device_type_their_name_and_platform_give(build, root, server):
+    server.create_user("settings-devices")
+    server.login("settings-devices", device_name="Tovimar Desktop", platform="linux")
+    server.login("settings-devices", device_name="Tovimar Web", platform="Firefox")
+    server.login("settings-devices", device_name="Work laptop", platform="Linux x86_64")
+    frame = start_signed_in(build, root, server, "settings-devices")
+    try:
+        set_english(frame)
+        open_settings(frame, "Signed-in devices")
+        rows_js = """return [...document.querySelectorAll('section[aria-labelledby=settings-sessions] li')]
+            .map((li) => [...li.querySelectorAll('span.rounded')].map((s) => s.textContent).join(',') + '|' +
+                         li.querySelector('span.flex').firstChild.textContent)"""
+        rows = wait_for(lambda: (lambda r: r if len(r) >= 4 else None)(frame.session.execute(rows_js)),
+                        what="the four sessions")
+        badges = {row.split("|")[1]: row.split("|")[0] for row in rows}
+        assert badges["Tovimar Desktop"] == "PC", rows
+        assert badges["Tovimar Web"] == "Web", rows
+        assert badges["Work laptop"] == "", rows
+    finally:
+        frame.program.close()
+
+
 def test_the_about_check_tells_up_to_date_a_newer_release_and_an_unreachable_server_apart(build, root, server):
     server.create_user("settings-about")
     frame = start_signed_in(build, root, server, "settings-about")

@@ -9,7 +9,7 @@ import {
   DEFAULT_HABIT_COLOR,
   defaultHabitSchedule,
   describeHabitSchedule,
-  habitDayCountLabel,
+  habitDurationLabel,
   habitDurationOptions,
   habitSections,
   MAX_HABIT_TARGET,
@@ -189,7 +189,7 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
         <select value={schedule.durationDays} onChange={(event) => setSchedule({ ...schedule, durationDays: Number(event.target.value) })} className="rounded-(--radius-control) border border-(--border-hairline) bg-(--surface) px-2 py-1">
           {habitDurationOptions.map((days) => (
             <option key={days} value={days}>
-              {days === 0 ? t('views.habits.forever') : habitDayCountLabel(days)}
+              {habitDurationLabel(days)}
             </option>
           ))}
         </select>

@@ -41,6 +41,7 @@ import { MorePage, TabBar } from './MobileNav';
 import { OptionalSlot, RoutePage } from './pages';
 import { ProfilePopover } from './ProfilePopover';
 import { Rail } from './Rail';
+import { pageTasks } from './pageTasks';
 import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
 import { useSidebarEditing } from './SidebarEditing';
 import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
@@ -226,6 +227,7 @@ export function AppShell() {
   const counts = useMemo(() => sidebarCounts(workspace.tasks, workspace.records, workspace.filters, today), [workspace.tasks, workspace.records, workspace.filters, today]);
   const tagOrder = useMemo(() => tagOrderInForce(prefs.tagOrder, userId), [prefs.tagOrder, userId]);
   const tagItems = useMemo(() => buildTagItems(workspace.tags, counts.tags, tagOrder), [workspace.tags, counts.tags, tagOrder]);
+  const routeTasks = useMemo(() => pageTasks(route, workspace.tasks), [route, workspace.tasks]);
   const lists = useMemo(
     () => workspace.customLists.map((list) => ({ id: list.id, name: list.name, color: normalizeHex(list.color, LIST_FALLBACK_COLOR), count: counts.lists.get(list.id) ?? 0 })),
     [workspace.customLists, counts.lists],
@@ -281,7 +283,7 @@ export function AppShell() {
     workspace,
     viewport,
     route,
-    tasks: workspace.tasks,
+    tasks: routeTasks,
     onToggleTask: reported(workspace.toggleTask),
     onRestoreTask: reported(workspace.reopenTask),
     onUpsertTag: workspace.upsertTag,
