@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import type { TaskStatus } from '../../domain/taskRules';
 import { breakdownSeries, kpiValue, type StatsContext } from '../stats/statsModel';
 import { pageTasks } from './pageTasks';
 
-const task = (id: string, status: string) => ({ id, status, completed: status === 'completed', dueDate: '', listId: 'inbox' });
+const task = (id: string, status: TaskStatus) => ({ id, status, completed: status === 'completed', dueDate: '', listId: 'inbox' });
 const tasks = [task('a', 'completed'), task('b', 'completed'), task('c', 'todo'), task('d', 'abandoned')];
 
 describe('pageTasks', () => {
