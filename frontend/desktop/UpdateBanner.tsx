@@ -91,7 +91,11 @@ export function AppUpdateBanner({ release, onClose }: { release: AppRelease; onC
 export function UpdateBanner() {
   const [release, setRelease] = useState<AppRelease | null>(null);
   useEffect(() => {
-    void checkAppUpdateOnce(setRelease);
+    // The page marks when its one check has been answered and decided, shown or not, so that an
+    // observer can tell "no card" from "not yet".
+    void checkAppUpdateOnce(setRelease).finally(() => {
+      document.documentElement.dataset.updateChecked = 'true';
+    });
   }, []);
   if (!release) return null;
   return <AppUpdateBanner release={release} onClose={() => setRelease(null)} />;

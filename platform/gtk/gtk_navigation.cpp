@@ -3,9 +3,28 @@
 #include "../navigation_policy.h"
 #include "gtk_internal.h"
 
+#include <cstdio>
+#include <string>
+
 namespace tovimar::platform {
 
 namespace {
+
+// One line per refused navigation, naming only the target's scheme and host (never its path or
+// query, which may carry codes), so a refusal can be seen from outside the program.
+void logRefused(const char* target) {
+  std::string where = "(none)";
+  if (target) {
+    if (GUri* uri = g_uri_parse(target, G_URI_FLAGS_NONE, nullptr)) {
+      const char* host = g_uri_get_host(uri);
+      where = std::string(g_uri_get_scheme(uri)) + ":" + (host && *host ? std::string("//") + host : std::string());
+      g_uri_unref(uri);
+    } else {
+      where = "(unparsable address)";
+    }
+  }
+  std::fprintf(stderr, "tovimar: refused a navigation to %s\n", where.c_str());
+}
 
 gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
@@ -25,6 +44,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
       return FALSE;
     case NavigationDecision::Refuse:
       webkit_policy_decision_ignore(decision);
+      logRefused(target);
       return TRUE;
     case NavigationDecision::Download:
       // Saved under the link's download name through the download handling, never shown.

@@ -1,7 +1,9 @@
 #include "gtk_shell.h"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -300,6 +302,17 @@ int GtkShell::run() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+  // SIGTERM and SIGINT (Ctrl+C in a terminal) end the program as the tray's Quit does, so it can
+  // be quit cleanly where the desktop shows no tray icon.
+  for (int signal : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   gtk_main();
   return exitCode_;
 }

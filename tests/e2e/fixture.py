@@ -177,6 +177,11 @@ class Program:
     def module_url(self, name):
         return self.session.execute(MODULE_URL, name)
 
+    def output_count(self, text):
+        """How many lines of the program's and the driver's output so far contain text."""
+        with open(os.path.join(self.root, "driver.log"), errors="replace") as f:
+            return sum(text in line for line in f)
+
     def sign_in(self, sign_in_answer):
         """Stores the session as the sign-in screen does and reloads, so the page starts signed in
         and its session handler starts synchronisation."""
@@ -204,6 +209,13 @@ class Program:
             self.session = None
 
 
+def screenshot_test(test):
+    """Marks a test that only saves screenshots for people to look at: it runs with
+    TOVIMAR_SHOTS=<folder> and is reported as skipped without it."""
+    test.skip_unless = lambda: None if os.environ.get("TOVIMAR_SHOTS") else "screenshots only, with TOVIMAR_SHOTS=<folder>"
+    return test
+
+
 def run_suite(label, namespace, without_server=(), arguments=None):
     """Runs every test_* function of a suite module, each with a fresh folder and its own
     development server: `python3 <suite>.py [build] [name filter]`. -> exit code.
@@ -215,8 +227,13 @@ def run_suite(label, namespace, without_server=(), arguments=None):
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     only = sys.argv[2] if len(sys.argv) > 2 else ""
     tests = [value for name, value in sorted(namespace.items()) if name.startswith("test_") and only in name]
-    failures = []
+    failures, skipped = [], []
     for test in tests:
+        reason = getattr(test, "skip_unless", lambda: None)()
+        if reason:
+            skipped.append(test.__name__)
+            print(f"SKIP  {test.__name__} ({reason})", flush=True)
+            continue
         root = tempfile.mkdtemp(prefix=f"tovimar-{label}-e2e-")
         server = None
         try:
@@ -238,7 +255,8 @@ def run_suite(label, namespace, without_server=(), arguments=None):
             print_page_errors(root)
         finally:
             shutil.rmtree(root, ignore_errors=True)
-    print(f"{label} end-to-end: {len(tests) - len(failures)} passed, {len(failures)} failed")
+    passed = len(tests) - len(failures) - len(skipped)
+    print(f"{label} end-to-end: {passed} passed, {len(skipped)} skipped, {len(failures)} failed")
     return 1 if failures else 0
 
 

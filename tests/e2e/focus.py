@@ -15,7 +15,7 @@ from data_sync import DevServer, Program  # noqa: E402
 from reminders import window_titled, xwindows  # noqa: E402
 from tasks import (by_label, choose_language, click, find, iso_local,  # noqa: E402
                    seed_task, server_entities, type_text, wait_tasks_page)
-from fixture import run_suite  # noqa: E402
+from fixture import run_suite, screenshot_test  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ENTER = "\ue007"
@@ -277,11 +277,10 @@ def start_one_minute_pomodoro(session, task_title):
     find(session, page + "//*[@data-testid='focus-live-block']", what="the running session")
 
 
+@screenshot_test
 def test_screenshots_of_focus_habits_and_statistics(build, root, server):
     """Only with TOVIMAR_SHOTS: the focus page running and finished, the habits page and the
     statistics canvas, light and dark, in both languages."""
-    if not SHOTS:
-        return
     os.makedirs(SHOTS, exist_ok=True)
     name = "e2e-shots"
     user_id = server.create_user(name)

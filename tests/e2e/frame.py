@@ -12,7 +12,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
-from fixture import run_suite  # noqa: E402
+from fixture import run_suite, screenshot_test  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -249,10 +249,9 @@ def test_lists_and_tags_are_managed_from_the_sidebar_and_reach_the_server(build,
         frame.program.close()
 
 
+@screenshot_test
 def test_screenshots_of_the_frame(build, root, server):
-    folder = os.environ.get("TOVIMAR_SHOTS")
-    if not folder:
-        return
+    folder = os.environ["TOVIMAR_SHOTS"]
     os.makedirs(folder, exist_ok=True)
     server.create_user("frame-shots")
     token = server.login("frame-shots")["access_token"]

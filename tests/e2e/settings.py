@@ -17,7 +17,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from fixture import DEV_BASE, run_suite  # noqa: E402
+from fixture import DEV_BASE, run_suite, screenshot_test  # noqa: E402
 from frame import ELEMENT, set_english, start_signed_in  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
@@ -242,10 +242,9 @@ SECTION_IDS = ["profile", "sessions", "tokens", "appearance", "navigation", "cal
 THEME_BUTTON = {("light", "en-US"): "Light", ("dark", "en-US"): "Dark", ("light", "zh-CN"): "浅色", ("dark", "zh-CN"): "深色"}
 
 
+@screenshot_test
 def test_screenshots_of_every_section(build, root, server):
-    folder = os.environ.get("TOVIMAR_SHOTS")
-    if not folder:
-        return
+    folder = os.environ["TOVIMAR_SHOTS"]
     os.makedirs(folder, exist_ok=True)
     server.create_user("settings-shots")
     token = server.login("settings-shots")["access_token"]

@@ -11,7 +11,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from fixture import DEV_BASE, run_suite  # noqa: E402
+from fixture import DEV_BASE, run_suite, screenshot_test  # noqa: E402
 from frame import Frame, start_signed_in  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
@@ -169,10 +169,9 @@ def seed_for_pictures(server, token):
                             "dismissible": False})
 
 
+@screenshot_test
 def test_screenshots_of_the_administration(build, root, server):
-    folder = os.environ.get("TOVIMAR_SHOTS")
-    if not folder:
-        return
+    folder = os.environ["TOVIMAR_SHOTS"]
     os.makedirs(folder, exist_ok=True)
     admin = create_admin(server, "root")
     seed_for_pictures(server, admin["access_token"])

@@ -14,7 +14,7 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from fixture import DEV_BASE, run_suite  # noqa: E402
+from fixture import DEV_BASE, run_suite, screenshot_test  # noqa: E402
 from frame import ELEMENT, SERVER_WAIT, server_records, set_english, start_signed_in  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
@@ -206,10 +206,9 @@ def test_the_subscription_link_serves_the_calendar_until_it_is_revoked(build, ro
         frame.program.close()
 
 
+@screenshot_test
 def test_screenshots_of_the_calendar_and_import_sections(build, root, server):
-    folder = os.environ.get("TOVIMAR_SHOTS")
-    if not folder:
-        return
+    folder = os.environ["TOVIMAR_SHOTS"]
     os.makedirs(folder, exist_ok=True)
     server.create_user("cal-shots")
     token = server.login("cal-shots")["access_token"]

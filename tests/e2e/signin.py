@@ -6,7 +6,6 @@ import base64
 import json
 import os
 import subprocess
-import time
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -197,8 +196,10 @@ def test_single_sign_on_leaves_for_the_server_only_and_comes_back_signed_in(buil
         # The main view refuses to leave its own page for anything but the server's sign-on.
         for target in ("https://example.com/", "data:text/html,<p>elsewhere</p>", "file:///etc/hostname",
                        DEV_BASE + "/__idp__/done"):
+            refused = program.output_count("refused a navigation")
             session.execute("location.href = arguments[0]", target)
-            time.sleep(0.5)
+            # The shell reports each refusal: only once it has decided is the page's staying put proof.
+            wait_for(lambda: program.output_count("refused a navigation") > refused, what=f"the refusal of {target}")
             assert session.url().startswith("tovimar://app/desktop.html"), (target, session.url())
             assert screen.present("input[name=server]"), target
         screen.use_server(DEV_BASE)

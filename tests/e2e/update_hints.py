@@ -97,7 +97,8 @@ def test_the_update_card_shows_once_and_stays_dismissed(build, root, server):
         asked = release_requests(server)
         session.execute("location.reload()")
         wait_for(lambda: release_requests(server) > asked, what="the check of the reloaded page")
-        time.sleep(1)
+        wait_for(lambda: session.execute("return document.documentElement.dataset.updateChecked") == "true",
+                 what="the reloaded page to decide on the answer")
         assert card_text(session) is None, "a dismissed version stays hidden"
         assert release_requests(server) == asked + 1, "one check per page load"
         assert len([n for n in mock.notifications() if n["summary"].startswith("Tovimar v")]) == 1

@@ -227,6 +227,15 @@ def test_tray_sleep_reaches_the_page_and_quit_ends_with_zero(box):
     assert program.wait(30) == 0
 
 
+def test_a_termination_or_interrupt_signal_ends_the_program_as_quit_does(box):
+    # Where the desktop shows no tray, `kill` or Ctrl+C is the way out: both end with 0.
+    for number in (signal.SIGTERM, signal.SIGINT):
+        program = box.start()
+        wait_for(lambda: window_titled(program.pid, MAIN_TITLES), what="the main window")
+        program.send_signal(number)
+        assert program.wait(30) == 0, signal.Signals(number).name
+
+
 def test_quit_ends_the_program_while_a_request_hangs(box):
     import socket
     silent = socket.socket()

@@ -202,8 +202,6 @@ def test_tray_check_from_up_to_date_to_an_installed_update(box):
     assert box.shown()[2] == {"title": "Tovimar Update",
                               "message": "Tovimar 0.3.0 is available. Download and install it now?",
                               "ok": "OK", "cancel": "Cancel", "answer": "cancel"}
-    time.sleep(0.5)
-    assert box.https.requests("/installer") == []
     assert program.poll() is None
 
     # Accepted: downloaded, verified, started with --passive, and the program ends with 0.
@@ -216,7 +214,11 @@ def test_tray_check_from_up_to_date_to_an_installed_update(box):
     assert len(args) == 2 and args[1] == "--passive", args
     assert args[0].startswith(box.env["XDG_RUNTIME_DIR"] + "/tovimar-update-") and args[0].endswith(
         "/tovimar-installer"), args
-    assert box.https.requests("/installer")[0]["accept"] == "application/octet-stream"
+    # The program has ended, so every request it made is in: one download, the accepted one's; the
+    # declined check fetched nothing.
+    downloads = box.https.requests("/installer")
+    assert len(downloads) == 1, downloads
+    assert downloads[0]["accept"] == "application/octet-stream"
     assert box.plain.connections() == 0
 
 
@@ -259,9 +261,17 @@ def test_release_pages_open_in_the_default_browser_only_when_trusted(box):
                     f"http://{HOSTS['assetHosts'][0]}/a.run", f"https://user@{HOSTS['assetHosts'][0]}/a.run"]:
             answer = session.invoke("open_trusted_release_url", {"url": url})
             assert answer == {"error": "Untrusted release URL"}, (url, answer)
-        time.sleep(0.5)
-        with open(opened) as f:
-            assert len(f.read().splitlines()) == 1, "nothing untrusted was opened"
+        # A trusted page after them: once it is open, anything opened before it would be recorded
+        # before it too.
+        second = f"https://{HOSTS['codeHost']}{HOSTS['releasesPath']}/tag/v0.3.1"
+        assert shell.invoke_ok(session, "open_trusted_release_url", {"url": second}) is None
+
+        def records():
+            with open(opened) as f:
+                return f.read().splitlines()
+        wait_for(lambda: len(records()) >= 2, what="the second trusted page")
+        assert records() == [f"https://{HOSTS['codeHost']}{HOSTS['releasesPath']}/tag/v0.3.0", second], \
+            "nothing untrusted was opened"
     finally:
         session.close()
 
