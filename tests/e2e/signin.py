@@ -188,6 +188,10 @@ def test_a_new_user_signs_up_then_signs_in_by_password_and_by_code(build, root, 
         program.close()
 
 
+def refusals(program):
+    return program.output_count("refused a navigation") + program.output_count("Not allowed to load local resource")
+
+
 def test_single_sign_on_leaves_for_the_server_only_and_comes_back_signed_in(build, root, server):
     server.create_user("admin")
     program, screen = start(build, root)
@@ -196,10 +200,11 @@ def test_single_sign_on_leaves_for_the_server_only_and_comes_back_signed_in(buil
         # The main view refuses to leave its own page for anything but the server's sign-on.
         for target in ("https://example.com/", "data:text/html,<p>elsewhere</p>", "file:///etc/hostname",
                        DEV_BASE + "/__idp__/done"):
-            refused = program.output_count("refused a navigation")
+            refused = refusals(program)
             session.execute("location.href = arguments[0]", target)
-            # The shell reports each refusal: only once it has decided is the page's staying put proof.
-            wait_for(lambda: program.output_count("refused a navigation") > refused, what=f"the refusal of {target}")
+            # Each refusal is reported, by the shell or by the engine itself (a local file): only once
+            # it has been decided is the page's staying put proof.
+            wait_for(lambda: refusals(program) > refused, what=f"the refusal of {target}")
             assert session.url().startswith("tovimar://app/desktop.html"), (target, session.url())
             assert screen.present("input[name=server]"), target
         screen.use_server(DEV_BASE)
