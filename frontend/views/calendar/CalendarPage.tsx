@@ -301,7 +301,7 @@ export function CalendarPage(props: CalendarPageProps) {
       </button>
       {inMenu ? null : (
         <span className="text-(--text-muted)">
-          {t('calendar.limit')} {limit} {t('calendar.days')}
+          {t('calendar.limit', { count: limit })} {t('calendar.days')}
         </span>
       )}
     </div>

@@ -677,7 +677,7 @@ function ManualLog(props: {
           </label>
         </div>
         <p className="text-sm">
-          {t('views.focus.duration')} {preview.ok ? formatFocusDuration(preview.actualSeconds, true) : '—'}
+          {t('views.focus.duration', { duration: preview.ok ? formatFocusDuration(preview.actualSeconds, true) : '—' })}
         </p>
         <div className="relative">
           <button type="button" onClick={props.onPick} className="rounded-full border border-(--border-hairline) px-3 py-1 text-sm">

@@ -66,7 +66,7 @@ describe('habit editor', () => {
     expect(screen.getByLabelText(translate('views.habits.reminderTime'))).toHaveProperty('value', '09:00');
     fireEvent.click(button('views.habits.clearReminder'));
     fireEvent.click(button('views.habits.multipleDaily'));
-    for (let i = 0; i < 3; i += 1) fireEvent.click(screen.getByRole('button', { name: `${translate('views.habits.increase')} ${translate('views.habits.dailyCount')}` }));
+    for (let i = 0; i < 3; i += 1) fireEvent.click(screen.getByRole('button', { name: translate('views.habits.increase', { label: translate('views.habits.dailyCount') }) }));
     fireEvent.click(button('views.habits.onceDaily'));
     fireEvent.click(button('views.habits.multipleDaily'));
     await act(async () => fireEvent.click(button('views.habits.create')));

@@ -27,11 +27,11 @@ export function NumberStepper(props: { value: number; minimum: number; maximum: 
   const { t } = useI18n();
   return (
     <span className="inline-flex items-center gap-2">
-      <button type="button" aria-label={`${t('views.habits.decrease')} ${props.label}`} disabled={props.value <= props.minimum} onClick={() => props.onChange(props.value - 1)} className="rounded-full border border-(--border-hairline) p-1 disabled:opacity-40">
+      <button type="button" aria-label={t('views.habits.decrease', { label: props.label })} disabled={props.value <= props.minimum} onClick={() => props.onChange(props.value - 1)} className="rounded-full border border-(--border-hairline) p-1 disabled:opacity-40">
         <Minus size={14} aria-hidden="true" />
       </button>
       <span className="min-w-6 text-center tabular-nums">{props.value}</span>
-      <button type="button" aria-label={`${t('views.habits.increase')} ${props.label}`} disabled={props.value >= props.maximum} onClick={() => props.onChange(props.value + 1)} className="rounded-full border border-(--border-hairline) p-1 disabled:opacity-40">
+      <button type="button" aria-label={t('views.habits.increase', { label: props.label })} disabled={props.value >= props.maximum} onClick={() => props.onChange(props.value + 1)} className="rounded-full border border-(--border-hairline) p-1 disabled:opacity-40">
         <Plus size={14} aria-hidden="true" />
       </button>
     </span>
@@ -75,7 +75,7 @@ export function HabitScheduleField({ schedule, onChange }: { schedule: HabitSche
               </div>
             ) : kind === 'week' ? (
               <div className="flex items-center justify-between text-sm">
-                <span>{schedule.weeklyDays === 1 ? t('views.habits.oneDayEachWeek') : t('views.habits.daysEachWeek', { count: schedule.weeklyDays })}</span>
+                <span>{schedule.weeklyDays === 1 ? t('views.habits.oneDayEachWeek', { count: 1 }) : t('views.habits.daysEachWeek', { count: schedule.weeklyDays })}</span>
                 <NumberStepper value={schedule.weeklyDays} minimum={1} maximum={6} label={t('views.habits.daysPerWeek')} onChange={(weeklyDays) => onChange({ ...schedule, weeklyDays })} />
               </div>
             ) : (

@@ -279,7 +279,7 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
                 {narrow ? `#${name}` : name}
                 <button
                   type="button"
-                  aria-label={t('tasks.removeTag')}
+                  aria-label={t('tasks.removeTag', { name })}
                   onClick={() => setTags((current) => current.filter((value) => value !== name))}
                   className="rounded-full hover:opacity-70"
                 >

@@ -469,7 +469,7 @@ export function TaskDetail(props: TaskDetailProps) {
                   {label}
                   <button
                     type="button"
-                    aria-label={`${t('tasks.removeTag')} ${label}`}
+                    aria-label={t('tasks.removeTag', { name: label })}
                     onClick={() => void save({ tags: task.tags.filter((value) => value !== label) })}
                     className="rounded-full hover:opacity-70"
                   >
