@@ -32,7 +32,7 @@ describe('tag suggestions', () => {
 
   it.each([
     ['between two words leaves one blank, caret after the first word', 'buy #gro milk', { start: 4, end: 8, query: 'gro' }, 'buy milk', 3],
-    ['at the end drops the blank before it', 'buy #gro', { start: 4, end: 8, query: 'gro' }, 'buy', 3],
+    ['at the end keeps the blank before it, caret after it', 'buy #gro', { start: 4, end: 8, query: 'gro' }, 'buy ', 4],
     ['at the start drops the blank after it', '#gro milk', { start: 0, end: 4, query: 'gro' }, 'milk', 0],
     ['alone', '#gro', { start: 0, end: 4, query: 'gro' }, '', 0],
   ])('removing a token %s', (_, text, token, expected, caret) => {

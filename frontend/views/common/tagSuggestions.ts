@@ -53,7 +53,9 @@ export function suggestionName(suggestion: TagSuggestion): string {
 export function removeTagToken(text: string, token: TagToken): { text: string; caret: number } {
   let before = text.slice(0, token.start);
   let after = text.slice(token.end);
-  if (/\s$/u.test(before) && (after === '' || /^\s/u.test(after))) before = before.slice(0, -1);
+  // Between two words one blank stays; at the end the blank before stays too, so the next typed
+  // word does not stick to the last one.
+  if (/\s$/u.test(before) && /^\s/u.test(after)) before = before.slice(0, -1);
   else if (before === '' && /^\s/u.test(after)) after = after.slice(1);
   return { text: before + after, caret: before.length };
 }

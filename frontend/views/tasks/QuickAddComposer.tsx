@@ -169,7 +169,8 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
         </button>
         <button type="button" onClick={() => setPickerOpen(true)} className={iconButton}>
           <Calendar aria-hidden="true" size={15} />
-          <span>{timingSummary(base, t('tasks.date'))}</span>
+          {/* The date the task will get: a date read from the title shows here as in the chip. */}
+          <span>{timingSummary(effective, t('tasks.date'))}</span>
         </button>
         <div className="relative" ref={tagMenu}>
           <button

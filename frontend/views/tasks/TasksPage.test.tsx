@@ -154,12 +154,22 @@ describe('TasksPage', () => {
     const { user } = setup({ activeList: 'tag:#Work', activeTagLabel: '#Work', onAddTask });
     const input = screen.getByRole('textbox', { name: new RegExp(translate('tasks.addToList', { title: '.*' }).slice(0, 6)) });
     await user.type(input, 'plan #wor');
-    await user.keyboard('{Enter}'); // chooses the suggestion "#Work"
-    expect((input as HTMLInputElement).value).toBe('plan');
+    await user.keyboard('{Enter}'); // chooses the suggestion "#Work"; the blank stays for the next word
+    expect((input as HTMLInputElement).value).toBe('plan ');
     await user.keyboard('{Enter}');
     expect(onAddTask).toHaveBeenCalledWith(expect.objectContaining({ title: 'plan', tags: ['Work'] }), expect.anything());
     expect(screen.getByRole('alert').textContent).toBe(translate('tasks.addFailed'));
-    expect((input as HTMLInputElement).value).toBe('plan');
+    expect((input as HTMLInputElement).value).toBe('plan ');
+  });
+
+  it('the date button shows the date read from the title, as the chip does', async () => {
+    const { user } = setup({ activeList: 'inbox' });
+    const input = screen.getByRole('textbox', { name: new RegExp(translate('tasks.addToList', { title: '.*' }).slice(0, 6)) });
+    expect(screen.getByRole('button', { name: translate('tasks.date') })).toBeTruthy();
+    await user.type(input, 'call mum tomorrow');
+    expect(screen.getByText(translate('tasks.detectedSchedule', { label: translate('calendar.tomorrow') }))).toBeTruthy();
+    // The undated label gives way to the detected day's summary.
+    expect(screen.queryByRole('button', { name: translate('tasks.date') })).toBeNull();
   });
 
   it('search matches tag labels and highlights title matches as text', async () => {
