@@ -15,6 +15,7 @@ const task = { id: 't1', title: 'Write report', completed: false, dueDate: '', d
 const habit = { id: 'h1', name: 'Read', color: '#22AA66', archived: false } as unknown as HabitView;
 
 function setup(props: { initialTaskId?: string } = {}) {
+  let showPage: (shown: boolean) => void = () => undefined;
   const upserts: { id: string; fields: Record<string, unknown> }[] = [];
   let apply: (change: (list: FocusSessionRecord[]) => FocusSessionRecord[]) => void = () => undefined;
   const writes = {
@@ -35,10 +36,14 @@ function setup(props: { initialTaskId?: string } = {}) {
     apply = setSessions;
     // eslint-disable-next-line @typescript-eslint/no-explicit-any
     const controller = useFocusController({ sessions, userId: 'u1', writes: writes as any });
+    // The controller lives above the pages, as in the shell: the page comes and goes with the route.
+    const [shown, setShown] = useState(true);
+    showPage = setShown;
+    if (!shown) return null;
     return <FocusPage controller={controller} tasks={[task]} habits={[habit]} initialTaskId={props.initialTaskId ?? null} defaultPomodoroMinutes={25} />;
   }
   render(<Harness />);
-  return { upserts };
+  return { upserts, showPage: (shown: boolean) => act(() => showPage(shown)) };
 }
 
 const press = async (name: string) => {
@@ -85,6 +90,21 @@ describe('focus page', () => {
     fireEvent.change(field, { target: { value: typed } });
     fireEvent.keyDown(field, { key: 'Enter' });
     expect(screen.getByTitle(translate('views.focus.customizeDuration')).textContent).toBe(shown);
+  });
+
+  it('a pomodoro that ends while another page is shown offers its completion and a break on return, once', async () => {
+    const { upserts, showPage } = setup();
+    await press(translate('views.focus.start'));
+    showPage(false);
+    await act(async () => vi.advanceTimersByTime(25 * 60_000 + 1_000));
+    expect(upserts.at(-1)!.fields).toMatchObject({ status: 'completed' });
+    showPage(true);
+    expect(screen.getByRole('heading', { name: translate('views.focus.sessionComplete') })).toBeTruthy();
+    expect(screen.getByRole('button', { name: translate('views.focus.startBreak') })).toBeTruthy();
+    await press(translate('views.focus.skipBreak'));
+    showPage(false);
+    showPage(true);
+    expect(screen.queryByRole('heading', { name: translate('views.focus.sessionComplete') })).toBeNull();
   });
 
   it('asks for a second press within 3 s before abandoning', async () => {
