@@ -323,7 +323,7 @@ export function FocusPage(props: FocusPageProps) {
           onClose={() => setManualOpen(false)}
         />
       ) : null}
-      <SheetDialog open={Boolean(controller.completionState)} onDismiss={controller.dismissCompletion} title={t('views.focus.sessionComplete')}>
+      <SheetDialog open={Boolean(controller.completionState)} onDismiss={controller.dismissCompletion} title={t('views.focus.sessionComplete')} placement="bottom">
         {controller.completionState ? (
           <div className="flex flex-col gap-4 p-4">
             <h2 className="text-lg font-semibold">{t('views.focus.sessionComplete')}</h2>
