@@ -1,34 +1,31 @@
 // @vitest-environment node
-import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
+import { spawnServerProcess, type ServerProcess } from './testing';
 
-let child: ChildProcess | undefined;
-let dataDir: string | undefined;
-afterEach(() => {
-  child?.kill('SIGTERM');
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+const spawned: ServerProcess[] = [];
+const dirs: string[] = [];
+afterEach(async () => {
+  for (const p of spawned.splice(0)) await p.stop('SIGKILL');
+  for (const dir of dirs.splice(0)) rmSync(dir, { recursive: true, force: true });
 });
 
-function run(args: string[]): { output: () => string; ready: Promise<string> } {
-  child = spawn(process.execPath, ['node_modules/tsx/dist/cli.mjs', 'devserver/main.ts', ...args], { cwd: join(import.meta.dirname, '..') });
-  let text = '';
-  const ready = new Promise<string>((resolve, reject) => {
-    child?.stdout?.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      const match = /^Tovimar development planner server listening on (http:\/\/127\.0\.0\.1:\d+)$/m.exec(text);
-      if (match) resolve(match[1] as string);
-    });
-    child?.on('exit', (code) => reject(new Error(`exited with ${code}: ${text}`)));
-  });
-  return { output: () => text, ready };
+function run(args: string[]): ServerProcess {
+  const server = spawnServerProcess(args);
+  spawned.push(server);
+  return server;
+}
+
+function newDataDir(): string {
+  const dir = mkdtempSync(join(tmpdir(), 'tovimar-devserver-cli-'));
+  dirs.push(dir);
+  return dir;
 }
 
 it('prints its address when ready, the text-message codes, and request lines without secrets', async () => {
-  dataDir = mkdtempSync(join(tmpdir(), 'tovimar-devserver-cli-'));
-  const server = run(['--data', dataDir, '--port', '0', '--test-control']);
+  const server = run(['--data', newDataDir(), '--port', '0', '--test-control']);
   const url = await server.ready;
   const post = (path: string, json: unknown) => fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(json) });
 
@@ -45,4 +42,24 @@ it('prints its address when ready, the text-message codes, and request lines wit
 it('refuses to start without a data folder', async () => {
   const server = run([]);
   await expect(server.ready).rejects.toThrow(/exited with 2/);
+}, 30_000);
+
+it('refuses a second server on a data folder in use, naming the folder, while the first keeps serving; a killed one leaves no lock', async () => {
+  const dataDir = newDataDir();
+  const first = run(['--data', dataDir, '--port', '0', '--test-control']);
+  const url = await first.ready;
+
+  const second = run(['--data', `${dataDir}/.`, '--port', '0']);
+  expect(await second.exited).toBe(1);
+  expect(second.output()).toContain(`the data folder ${dataDir} is in use by another development planner server (process ${first.child.pid})`);
+  expect(second.output()).not.toContain('listening');
+
+  const made = await fetch(`${url}/__test__/users`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"username":"kept"}' });
+  expect(made.status).toBe(201);
+
+  expect(await first.stop('SIGKILL')).toBe('SIGKILL');
+  const third = run(['--data', dataDir, '--port', '0']);
+  const again = await third.ready;
+  const login = await fetch(`${again}/api/v1/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"identifier":"kept","password":"password123"}' });
+  expect(login.status).toBe(200);
 }, 30_000);

@@ -7,6 +7,7 @@ import { adminRoutes } from './adminRoutes';
 import { authRoutes } from './authRoutes';
 import { calendarRoutes, loggablePath } from './calendarRoutes';
 import { DevContext, type Fault } from './context';
+import { lockDataFolder, type FolderLock } from './folderLock';
 import { dataRoutes } from './dataRoutes';
 import { HttpError, sendError, sendJson } from './http';
 import { publicRoutes } from './publicRoutes';
@@ -73,7 +74,24 @@ function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
 }
 
 export async function startDevServer(options: DevServerOptions): Promise<DevServer> {
-  const store = new Store(options.dataDir, { notice: options.log });
+  const lock = await lockDataFolder(options.dataDir);
+  let store: Store;
+  try {
+    store = new Store(options.dataDir, { notice: options.log });
+  } catch (error) {
+    await lock.release();
+    throw error;
+  }
+  try {
+    return await serve(options, store, lock);
+  } catch (error) {
+    store.close();
+    await lock.release();
+    throw error;
+  }
+}
+
+async function serve(options: DevServerOptions, store: Store, lock: FolderLock): Promise<DevServer> {
   const ctx = new DevContext({
     store,
     secret: loadSecret(options.dataDir),
@@ -197,6 +215,7 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
         server.closeAllConnections();
       });
       store.close();
+      await lock.release();
     },
   };
 }

@@ -1,11 +1,10 @@
 // @vitest-environment node
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Store } from './store';
-import { openSocket, startTestServer, type TestServer, type TestUser } from './testing';
+import { openSocket, spawnServerProcess, startTestServer, type ServerProcess, type TestServer, type TestUser } from './testing';
 
 const servers: TestServer[] = [];
 const dirs: string[] = [];
@@ -48,20 +47,16 @@ async function signIn(t: TestServer, username: string): Promise<string> {
   return (await t.call('POST', '/api/v1/auth/login', { json: { identifier: username, password: 'password123' } })).body.access_token;
 }
 
-/** The server as its own process (killed at the end), its files limited to `fileBlocks` × 512 bytes when given. */
+const spawned: ServerProcess[] = [];
+afterEach(async () => {
+  for (const p of spawned.splice(0)) await p.stop('SIGKILL');
+});
+
+/** The server as its own process, its files limited to `fileBlocks` × 512 bytes when given. */
 async function spawnServer(dataDir: string, fileBlocks?: number) {
-  const command = `${fileBlocks ? `ulimit -f ${fileBlocks}; ` : ''}exec "$0" node_modules/tsx/dist/cli.mjs devserver/main.ts --data "$1" --port 0 --test-control`;
-  const child = spawn('sh', ['-c', command, process.execPath, dataDir], { cwd: join(import.meta.dirname, '..') });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  const url = await new Promise<string>((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      const match = /listening on (http:\S+)/.exec(text);
-      if (match) resolve(match[1] as string);
-    });
-    child.on('exit', () => reject(new Error(text)));
-  });
+  const server = spawnServerProcess(['--data', dataDir, '--port', '0', '--test-control'], { fileBlocks });
+  spawned.push(server);
+  const url = await server.ready;
   return {
     url,
     dataDir,
@@ -70,9 +65,10 @@ async function spawnServer(dataDir: string, fileBlocks?: number) {
       const headers: Record<string, string> = { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) };
       return (await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(json) })).json();
     },
+    /** Kills the server process itself, and proves it gone: its port no longer answers. */
     async kill(): Promise<void> {
-      child.kill('SIGKILL');
-      await exited;
+      expect(await server.stop('SIGKILL')).toBe('SIGKILL');
+      await expect(fetch(`${url}/api/v1/healthz`)).rejects.toThrow();
     },
   };
 }
