@@ -46,7 +46,7 @@ export async function lockDataFolder(dir: string): Promise<FolderLock> {
   } catch (error) {
     if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE') throw error;
     const holder = await holderOf(name);
-    throw new Error(`the data folder ${dir} is in use by another development planner server${holder ? ` (process ${holder})` : ''}; stop that one or give another folder with --data`);
+    throw new Error(`the data folder ${dir} is in use by another development planner server${holder ? ` (process ${holder})` : ''}; stop that one or give another folder with --data`, { cause: error });
   }
   server.unref();
   return {
