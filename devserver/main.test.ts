@@ -25,12 +25,11 @@ function newDataDir(): string {
 }
 
 it('prints its address when ready, the text-message codes, and request lines without secrets', async () => {
-  const server = run(['--data', newDataDir(), '--port', '0', '--test-control']);
+  const server = run(['--data', newDataDir(), '--port', '0', '--test-control', '--sign-in', 'sms']);
   const url = await server.ready;
   const post = (path: string, json: unknown) => fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(json) });
 
   await post('/api/v1/auth/setup', { username: 'admin', password: 'secret-password-1' });
-  await post('/__test__/config', { auth_mode: 'sms' });
   expect((await post('/api/v1/auth/sms/send', { phone: '+8613800138000', captcha_verify_param: '' })).status).toBe(200);
   const { code } = (await (await fetch(`${url}/__test__/sms-code?phone=%2B8613800138000`)).json()) as { code: string };
 
@@ -39,9 +38,26 @@ it('prints its address when ready, the text-message codes, and request lines wit
   expect(server.output()).not.toContain('secret-password-1');
 }, 30_000);
 
-it('refuses to start without a data folder', async () => {
-  const server = run([]);
+it.each([
+  ['without a data folder', []],
+  ['with an unknown sign-in mode', ['--sign-in', 'email']],
+  ['with an unknown sign-up mode', ['--sign-up', 'invite-only']],
+])('refuses to start %s', async (_name, args) => {
+  const server = run(args.length ? ['--data', newDataDir(), ...args] : []);
   await expect(server.ready).rejects.toThrow(/exited with 2/);
+}, 30_000);
+
+it.each([
+  [['--sign-in', 'sms'], { auth_mode: 'sms', signup_mode: 'open', allow_signup: true }],
+  [['--sign-up', 'invite'], { auth_mode: 'password', signup_mode: 'invite', allow_signup: true }],
+  [['--sign-in', 'sms', '--sign-up', 'closed'], { auth_mode: 'sms', signup_mode: 'closed', allow_signup: false }],
+])('starts with %j and keeps those modes when started again without them', async (args, config) => {
+  const dataDir = newDataDir();
+  const configOf = async (server: ServerProcess) => (await fetch(`${await server.ready}/api/v1/auth/config`)).json();
+  const first = run(['--data', dataDir, '--port', '0', ...args]);
+  expect(await configOf(first)).toMatchObject(config);
+  await first.stop();
+  expect(await configOf(run(['--data', dataDir, '--port', '0']))).toMatchObject(config);
 }, 30_000);
 
 it('refuses a second server on a data folder in use, naming the folder, while the first keeps serving; a killed one leaves no lock', async () => {

@@ -12,7 +12,7 @@ import { dataRoutes } from './dataRoutes';
 import { HttpError, sendError, sendJson } from './http';
 import { publicRoutes } from './publicRoutes';
 import { table, type Dispatch } from './routes';
-import { Store } from './store';
+import { Store, type Settings } from './store';
 import { testControlRoutes } from './testControl';
 import { loadSecret } from './tokens';
 
@@ -21,6 +21,8 @@ export interface DevServerOptions {
   host?: string;
   dataDir: string;
   testControl?: boolean;
+  /** Sign-in and sign-up modes to keep from this start on (they stay in the data folder). */
+  accountModes?: Partial<Pick<Settings, 'auth_mode' | 'signup_mode'>>;
   /** Receives one line per request and the operator messages; without it requests are not logged. */
   log?: (line: string) => void;
 }
@@ -83,6 +85,10 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
     throw error;
   }
   try {
+    if (options.accountModes) {
+      store.state.settings = { ...store.state.settings, ...options.accountModes };
+      store.save();
+    }
     return await serve(options, store, lock);
   } catch (error) {
     store.close();

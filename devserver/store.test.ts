@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -165,25 +165,33 @@ describe('journal', () => {
     again.close();
   });
 
-  it('keeps a saved change when folding the journal fails afterwards, and folds it once that works again', () => {
+  it('keeps a saved change when folding the journal fails on a full disk, removes the partial snapshot and tries again only once the journal has grown by the limit', () => {
     const dataDir = newDataDir();
     const notices: string[] = [];
-    const store = new Store(dataDir, { journalLimit: 10, notice: (line) => notices.push(line) });
-    // Something in the way of the new snapshot's temporary file.
-    mkdirSync(join(dataDir, 'state.json.tmp'));
-    const r = { id: 't1', version: 1 };
-    store.transaction(() => store.appendChange('u1', { entity_type: 'task', entity_id: 't1', op: 'upsert', payload: r, version: 1 }, r, 10));
-    expect(store.userSync('u1').seq).toBe(1);
-    expect(notices.join('\n')).toMatch(/could not be folded into state\.json/);
+    const store = new Store(dataDir, { journalLimit: 4096, notice: (line) => notices.push(line) });
+    // The new snapshot's temporary file lands on a device that is always full.
+    symlinkSync('/dev/full', join(dataDir, 'state.json.tmp'));
+    const put = (i: number) => {
+      const r = { id: `t${i}`, title: 'x'.repeat(400), version: 1 };
+      store.transaction(() => store.appendChange('u1', { entity_type: 'task', entity_id: r.id, op: 'upsert', payload: r, version: 1 }, r, 100));
+    };
+    const failures = () => notices.filter((line) => /could not be folded into state\.json/.test(line)).length;
+    let i = 0;
+    while (failures() === 0) put((i += 1));
+    expect(store.userSync('u1').seq).toBe(i);
+    expect(notices.join('\n')).toMatch(/no space left on device/i);
+    expect(existsSync(join(dataDir, 'state.json.tmp'))).toBe(false);
     expect(existsSync(join(dataDir, 'state.json'))).toBe(false);
 
-    rmSync(join(dataDir, 'state.json.tmp'), { recursive: true });
-    store.state.settings = { ...store.state.settings, pull_page_size: 7 };
-    store.save();
+    // Saves short of another 4 KiB of journal do not try again; the one past it does, and folds.
+    const failedAt = statSync(join(dataDir, 'journal.log')).size;
+    while (statSync(join(dataDir, 'journal.log')).size + 500 < failedAt + 4096) put((i += 1));
+    expect([failures(), existsSync(join(dataDir, 'state.json'))]).toEqual([1, false]);
+    while (!existsSync(join(dataDir, 'state.json'))) put((i += 1));
+    expect(failures()).toBe(1);
     store.close();
-    expect(existsSync(join(dataDir, 'state.json'))).toBe(true);
     const again = new Store(dataDir, { notice: () => {} });
-    expect([again.userSync('u1').seq, again.state.settings.pull_page_size]).toEqual([1, 7]);
+    expect(again.userSync('u1').seq).toBe(i);
     again.close();
   });
 
