@@ -23,6 +23,8 @@ export interface DevServerOptions {
   testControl?: boolean;
   /** Sign-in and sign-up modes to keep from this start on (they stay in the data folder). */
   accountModes?: Partial<Pick<Settings, 'auth_mode' | 'signup_mode'>>;
+  /** Live channels held open in all (default 1024); past it a handshake answers 503. */
+  liveSocketsTotal?: number;
   /** Receives one line per request and the operator messages; without it requests are not logged. */
   log?: (line: string) => void;
 }
@@ -64,6 +66,7 @@ function requestUrl(req: IncomingMessage): URL | undefined {
 }
 
 const BAD_ADDRESS = { detail: 'The request address cannot be read' };
+const TOO_MANY_SOCKETS = { detail: 'The server holds as many live connections as it takes; try again later' };
 
 /** Every part of the server in the order it is asked; new areas add their table here. */
 const DISPATCH: Dispatch[] = [table([...publicRoutes, ...authRoutes, ...dataRoutes, ...calendarRoutes]), adminRoutes];
@@ -104,6 +107,7 @@ async function serve(options: DevServerOptions, store: Store, lock: FolderLock):
     testControl: options.testControl === true,
     version: serverVersion(),
     log: options.log,
+    liveSocketsTotal: options.liveSocketsTotal,
   });
 
   async function route(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
@@ -183,7 +187,18 @@ async function serve(options: DevServerOptions, store: Store, lock: FolderLock):
         return;
       }
       const { user, session } = principal;
+      if (ctx.hub.full) {
+        log(503);
+        refuseUpgrade(socket, 503, TOO_MANY_SOCKETS);
+        return;
+      }
       wss.handleUpgrade(req, socket, head, (ws) => {
+        // Another handshake may have taken the last place while this one was upgraded.
+        if (ctx.hub.full) {
+          log(503);
+          ws.close(1013, TOO_MANY_SOCKETS.detail);
+          return;
+        }
         log(101);
         ctx.hub.add(user.id, { ws, sessionId: session.id });
         ws.on('error', () => ws.terminate());

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { WebSocket } from 'ws';
 import { openSocket, startTestServer, type TestServer, type TestUser } from './testing';
 
 let t: TestServer;
@@ -306,6 +307,38 @@ describe('live channel', () => {
     socket.ws.send('ping');
     await expect.poll(() => socket.texts.includes('pong')).toBe(true);
     socket.ws.close();
+  });
+
+  it('keeps at most 16 sockets per user: a 17th closes that user’s oldest with 4008, the others stay open', async () => {
+    const b = await t.user('bob');
+    const bobSocket = await openSocket(t.server.url, b.access);
+    const sockets = [];
+    for (let i = 0; i < 16; i += 1) sockets.push(await openSocket(t.server.url, a.access));
+    sockets.push(await openSocket(t.server.url, a.access));
+    expect(await sockets[0]?.closed).toEqual({ code: 4008, reason: 'Too many live connections for this account (at most 16)' });
+
+    await push(a, [mutation('task', 't1', { title: 'to all' })]);
+    await push(b, [mutation('task', 'tb', { title: 'bob' })]);
+    for (const socket of sockets.slice(1)) expect((await socket.next('sync_available')).payload).toMatchObject({ changes: [{ entity_id: 't1' }] });
+    expect((await bobSocket.next('sync_available')).payload).toMatchObject({ changes: [{ entity_id: 'tb' }] });
+    expect(sockets.map((s) => s.ws.readyState)).toEqual([WebSocket.CLOSED, ...Array.from({ length: 16 }, () => WebSocket.OPEN)]);
+    for (const socket of [...sockets, bobSocket]) socket.ws.close();
+  });
+
+  it('refuses a handshake with 503 while the server holds its total of sockets, and takes one again once a place is free', async () => {
+    const small = await startTestServer({ liveSocketsTotal: 3 });
+    try {
+      const users = [await small.user('u1'), await small.user('u2')];
+      const open = [await openSocket(small.server.url, users[0]!.access), await openSocket(small.server.url, users[1]!.access), await openSocket(small.server.url, users[1]!.access)];
+      const status = () => openSocket(small.server.url, users[0]!.access).then((s) => (open.push(s), 'open'), (e: { status?: number }) => e.status);
+      expect(await status()).toBe(503);
+      open[0]?.ws.close();
+      await open[0]?.closed;
+      await expect.poll(status).toBe('open');
+      for (const socket of open) socket.ws.close();
+    } finally {
+      await small.stop();
+    }
   });
 
   it('sends one user’s changes to that user’s sockets only', async () => {

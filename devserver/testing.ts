@@ -31,10 +31,11 @@ export interface TestUser {
   sessionId: string;
 }
 
-export async function startTestServer(options: { testControl?: boolean; dataDir?: string } = {}): Promise<TestServer> {
+export async function startTestServer(options: { testControl?: boolean; dataDir?: string; liveSocketsTotal?: number } = {}): Promise<TestServer> {
   const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'tovimar-devserver-'));
   const lines: string[] = [];
-  const start = () => startDevServer({ port: 0, dataDir, testControl: options.testControl ?? true, log: (line) => lines.push(line) });
+  const start = () =>
+    startDevServer({ port: 0, dataDir, testControl: options.testControl ?? true, liveSocketsTotal: options.liveSocketsTotal, log: (line) => lines.push(line) });
   let server = await start();
 
   const t: TestServer = {
