@@ -1,4 +1,5 @@
 // @vitest-environment node
+import ICAL from 'ical.js';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { foldLine, parseCalendar, writeCalendar, zonedTimeToUtc } from './ical';
 import { backupTime, csvRows, parseTickTickCsv } from './ticktickCsv';
@@ -332,6 +333,24 @@ describe('iCalendar reading and writing', () => {
 
   it('maps every Windows zone name to a zone the time-zone database knows', () => {
     for (const zone of WINDOWS_ZONES.values()) expect(() => new Intl.DateTimeFormat('en-US', { timeZone: zone })).not.toThrow();
+  });
+
+  it('writes files that an independent iCalendar reader reads as the tasks were', () => {
+    const tasks = [
+      { id: 'a', title: 'Autumn change', is_all_day: true, start_at: '2025-11-02T04:00:00Z', end_at: '2025-11-02T04:00:00Z', timezone: 'America/New_York' },
+      { id: 'b', title: `Long ${'日本語'.repeat(30)}`, content: 'line one\nline; two, three', start_at: '2027-06-01T12:00:00Z', end_at: '2027-06-01T13:30:00Z', timezone: 'UTC' },
+      { id: 'c', title: 'To do', due_at: '2027-01-05T01:00:00Z', status: 'completed', completed_at: '2027-01-04T00:00:00Z', timezone: 'UTC' },
+    ];
+    const calendar = new ICAL.Component(ICAL.parse(writeCalendar(tasks, 'Mine', 0)));
+    const read = calendar.getAllSubcomponents().map((c) => {
+      const text = (name: string) => c.getFirstPropertyValue(name)?.toString() ?? null;
+      return [c.name, text('uid'), text('summary'), text('description'), text('dtstart'), text('dtend'), text('due'), text('status')];
+    });
+    expect(read).toEqual([
+      ['vevent', 'a@tovimar', 'Autumn change', null, '2025-11-02', '2025-11-03', null, null],
+      ['vevent', 'b@tovimar', tasks[1]?.title, 'line one\nline; two, three', '2027-06-01T12:00:00Z', '2027-06-01T13:30:00Z', null, null],
+      ['vtodo', 'c@tovimar', 'To do', null, null, null, '2027-01-05T01:00:00Z', 'COMPLETED'],
+    ]);
   });
 
   it('finds the instant of a wall time in a zone around a change of offset', () => {
