@@ -1,7 +1,9 @@
 // @vitest-environment node
+import ICAL from 'ical.js';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { foldLine, parseCalendar, writeCalendar, zonedTimeToUtc } from './ical';
 import { backupTime, csvRows, parseTickTickCsv } from './ticktickCsv';
+import { WINDOWS_ZONES } from './windowsZones';
 import { startTestServer, type TestServer, type TestUser } from './testing';
 
 let t: TestServer;
@@ -195,6 +197,17 @@ describe('iCalendar import and export', () => {
     expect(await tasks(a)).toEqual([]);
   });
 
+  it('joins a line folded inside a character before reading it as UTF-8', async () => {
+    const [before, after] = ics('BEGIN:VEVENT', 'DTSTART:20270601T120000Z', 'SUMMARY:@', 'END:VEVENT').split('@') as [string, string];
+    const word = Buffer.from('日本語', 'utf8');
+    // The fold falls after the first byte of the first character.
+    const file = new Uint8Array(Buffer.concat([Buffer.from(before), word.subarray(0, 1), Buffer.from('\r\n '), word.subarray(1), Buffer.from(after)]));
+    expect(() => new TextDecoder('utf-8', { fatal: true }).decode(file)).toThrow();
+    const answer = await upload('/api/v1/calendar/import-ics', a, file, 'folded.ics');
+    expect(answer.body).toMatchObject({ created: 1, skipped: 0, warnings: [] });
+    expect((await tasks(a))[0]).toMatchObject({ title: '日本語' });
+  });
+
   it('answers 400 without the field file and 413 for a file past 10 MiB', async () => {
     expect((await upload('/api/v1/calendar/import-ics', a, ics(), 'x.ics', 'other')).status).toBe(400);
     expect((await t.call('POST', '/api/v1/calendar/import-ics', { token: a.access, json: {} })).status).toBe(400);
@@ -241,6 +254,103 @@ describe('iCalendar reading and writing', () => {
     expect(text).toContain('SUMMARY:a\\;b\\,c\\\\d\\ne\r\n');
     expect(text).toContain('STATUS:COMPLETED\r\nCOMPLETED:20270101T000000Z\r\n');
     expect(parseCalendar(text).items[0]?.fields).toMatchObject({ title: 'a;b,c\\d\ne', status: 'completed' });
+  });
+
+  it.each([
+    ['a day of 25 hours (the autumn change)', 'America/New_York', '2025-11-02T04:00:00Z', '2025-11-02T04:00:00Z', '20251102', '20251103'],
+    ['two days ending on a day of 25 hours', 'America/New_York', '2025-11-01T04:00:00Z', '2025-11-02T04:00:00Z', '20251101', '20251103'],
+    ['a day of 23 hours (the spring change)', 'America/New_York', '2026-03-08T05:00:00Z', '2026-03-08T05:00:00Z', '20260308', '20260309'],
+    ['a day in a zone east of UTC', 'Asia/Shanghai', '2027-01-04T16:00:00Z', '2027-01-04T16:00:00Z', '20270105', '20270106'],
+  ])('writes an all-day task over %s with DTEND the calendar day after its last day', (_name, timezone, start, end, dtstart, dtend) => {
+    const text = writeCalendar([{ id: 'd', title: 'Day', is_all_day: true, start_at: start, end_at: end, timezone }], 'T', 0);
+    expect(text).toContain(`DTSTART;VALUE=DATE:${dtstart}\r\nDTEND;VALUE=DATE:${dtend}\r\n`);
+  });
+
+  it.each([
+    ['DURATION:P1D', null],
+    ['DTEND;VALUE=DATE:20270602', null],
+    ['DURATION:P3D', '2027-06-03T00:00:00.000Z'],
+    ['DTEND;VALUE=DATE:20270604', '2027-06-03T00:00:00.000Z'],
+    ['DURATION:P1W', '2027-06-07T00:00:00.000Z'],
+  ])('reads an all-day event from 1 June with %s as ending on its last day', (line, endAt) => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:x', 'DTSTART;VALUE=DATE:20270601', line, 'END:VEVENT'));
+    expect(parsed.items[0]?.fields).toMatchObject({ is_all_day: true, start_at: '2027-06-01T00:00:00.000Z', end_at: endAt });
+  });
+
+  it.each([
+    [
+      'a weekly rule in a zone, its start excluded',
+      ['DTSTART;TZID=America/New_York:20270104T090000', 'DTEND;TZID=America/New_York:20270104T100000', 'RRULE:FREQ=WEEKLY;BYDAY=MO,WE', 'EXDATE;TZID=America/New_York:20270104T090000'],
+      '2027-01-06T14:00:00.000Z',
+      '2027-01-06T15:00:00.000Z',
+    ],
+    [
+      'two exclusions in one EXDATE and one in another',
+      ['DTSTART;TZID=America/New_York:20270104T090000', 'RRULE:FREQ=WEEKLY;BYDAY=MO,WE', 'EXDATE;TZID=America/New_York:20270104T090000,20270106T090000', 'EXDATE;TZID=America/New_York:20270111T090000'],
+      '2027-01-13T14:00:00.000Z',
+      null,
+    ],
+    ['a daily rule in UTC', ['DTSTART:20270104T090000Z', 'RRULE:FREQ=DAILY', 'EXDATE:20270104T090000Z'], '2027-01-05T09:00:00.000Z', null],
+    ['an all-day monthly rule', ['DTSTART;VALUE=DATE:20270131', 'RRULE:FREQ=MONTHLY;BYMONTHDAY=-1', 'EXDATE;VALUE=DATE:20270131'], '2027-02-28T00:00:00.000Z', null],
+    ['an exclusion of a later occurrence only', ['DTSTART:20270104T090000Z', 'RRULE:FREQ=DAILY', 'EXDATE:20270105T090000Z'], '2027-01-04T09:00:00.000Z', null],
+  ])('reduces %s to the first occurrence EXDATE leaves', (_name, lines, startAt, endAt) => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:x', ...lines, 'END:VEVENT'));
+    expect(parsed.items[0]?.fields).toMatchObject({ start_at: startAt, due_at: startAt, end_at: endAt });
+    expect(parsed.warnings.join('\n')).toMatch(/the repeat rule is not imported, only the first occurrence/);
+  });
+
+  it('skips an event whose every occurrence is excluded', () => {
+    const parsed = parseCalendar(ics('BEGIN:VEVENT', 'SUMMARY:x', 'DTSTART;VALUE=DATE:20270101', 'RRULE:FREQ=DAILY;COUNT=2', 'EXDATE;VALUE=DATE:20270101,20270102', 'END:VEVENT'));
+    expect([parsed.items.length, parsed.skipped]).toEqual([0, 1]);
+    expect(parsed.warnings.join('\n')).toMatch(/every occurrence of its repeat rule is excluded; skipped/);
+  });
+
+  /** A VTIMEZONE with yearly changes, as a calendar program writes one for a zone it names its own way. */
+  const vtimezone = (tzid: string, standard: string, daylight: string, standardRule: string, daylightRule: string) => [
+    'BEGIN:VTIMEZONE', `TZID:${tzid}`,
+    'BEGIN:STANDARD', 'DTSTART:16010101T030000', `TZOFFSETFROM:${daylight}`, `TZOFFSETTO:${standard}`, `RRULE:FREQ=YEARLY;${standardRule}`, 'END:STANDARD',
+    'BEGIN:DAYLIGHT', 'DTSTART:16010101T020000', `TZOFFSETFROM:${standard}`, `TZOFFSETTO:${daylight}`, `RRULE:FREQ=YEARLY;${daylightRule}`, 'END:DAYLIGHT',
+    'END:VTIMEZONE',
+  ].join('\r\n');
+  const eastern = vtimezone('Eastern Standard Time', '-0500', '-0400', 'BYDAY=1SU;BYMONTH=11', 'BYDAY=2SU;BYMONTH=3');
+  // Offsets of no real zone: only the file's definition can give these instants.
+  const invented = vtimezone('My Office', '+0130', '+0330', 'BYDAY=-1SU;BYMONTH=10', 'BYDAY=-1SU;BYMONTH=3');
+  const plain = ['BEGIN:VTIMEZONE', 'TZID:(UTC+08:00) Beijing', 'BEGIN:STANDARD', 'DTSTART:16010101T000000', 'TZOFFSETFROM:+0800', 'TZOFFSETTO:+0800', 'END:STANDARD', 'END:VTIMEZONE'].join('\r\n');
+
+  it.each([
+    ['a Windows name in summer, by its VTIMEZONE', eastern, 'DTSTART;TZID="Eastern Standard Time":20270601T080000', '2027-06-01T12:00:00.000Z', 'America/New_York'],
+    ['a Windows name in winter, by its VTIMEZONE', eastern, 'DTSTART;TZID=Eastern Standard Time:20270105T080000', '2027-01-05T13:00:00.000Z', 'America/New_York'],
+    ['a name of its own, in summer', invented, 'DTSTART;TZID=My Office:20270601T120000', '2027-06-01T08:30:00.000Z', 'UTC'],
+    ['a name of its own, in winter', invented, 'DTSTART;TZID=My Office:20270105T120000', '2027-01-05T10:30:00.000Z', 'UTC'],
+    ['a display name with one offset', plain, 'DTSTART;TZID="(UTC+08:00) Beijing":20270105T090000', '2027-01-05T01:00:00.000Z', 'UTC'],
+    ['a Windows name without a VTIMEZONE', '', 'DTSTART;TZID=W. Europe Standard Time:20270601T120000', '2027-06-01T10:00:00.000Z', 'Europe/Berlin'],
+    ['an IANA name beside a VTIMEZONE of another name', invented, 'DTSTART;TZID=Asia/Tokyo:20270601T090000', '2027-06-01T00:00:00.000Z', 'Asia/Tokyo'],
+  ])('reads a TZID that is %s', (_name, definition, line, startAt, timezone) => {
+    const parsed = parseCalendar(ics(...(definition ? [definition] : []), 'BEGIN:VEVENT', 'SUMMARY:x', line, 'END:VEVENT'));
+    expect(parsed.items[0]?.fields).toMatchObject({ start_at: startAt, timezone });
+    expect(parsed.warnings).toEqual([]);
+  });
+
+  it('maps every Windows zone name to a zone the time-zone database knows', () => {
+    for (const zone of WINDOWS_ZONES.values()) expect(() => new Intl.DateTimeFormat('en-US', { timeZone: zone })).not.toThrow();
+  });
+
+  it('writes files that an independent iCalendar reader reads as the tasks were', () => {
+    const tasks = [
+      { id: 'a', title: 'Autumn change', is_all_day: true, start_at: '2025-11-02T04:00:00Z', end_at: '2025-11-02T04:00:00Z', timezone: 'America/New_York' },
+      { id: 'b', title: `Long ${'日本語'.repeat(30)}`, content: 'line one\nline; two, three', start_at: '2027-06-01T12:00:00Z', end_at: '2027-06-01T13:30:00Z', timezone: 'UTC' },
+      { id: 'c', title: 'To do', due_at: '2027-01-05T01:00:00Z', status: 'completed', completed_at: '2027-01-04T00:00:00Z', timezone: 'UTC' },
+    ];
+    const calendar = new ICAL.Component(ICAL.parse(writeCalendar(tasks, 'Mine', 0)));
+    const read = calendar.getAllSubcomponents().map((c) => {
+      const text = (name: string) => c.getFirstPropertyValue(name)?.toString() ?? null;
+      return [c.name, text('uid'), text('summary'), text('description'), text('dtstart'), text('dtend'), text('due'), text('status')];
+    });
+    expect(read).toEqual([
+      ['vevent', 'a@tovimar', 'Autumn change', null, '2025-11-02', '2025-11-03', null, null],
+      ['vevent', 'b@tovimar', tasks[1]?.title, 'line one\nline; two, three', '2027-06-01T12:00:00Z', '2027-06-01T13:30:00Z', null, null],
+      ['vtodo', 'c@tovimar', 'To do', null, null, null, '2027-01-05T01:00:00Z', 'COMPLETED'],
+    ]);
   });
 
   it('finds the instant of a wall time in a zone around a change of offset', () => {

@@ -116,15 +116,9 @@ const UID_OF_OURS = /^(.+)@tovimar$/;
 async function importCalendar({ ctx, req, res }: Call): Promise<void> {
   const { user } = ctx.authenticate(req, 'write');
   const bytes = await uploadedFile(req);
-  let text: string;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-  } catch {
-    throw new HttpError(400, 'The file is not UTF-8 text');
-  }
   let parsed;
   try {
-    parsed = parseCalendar(text);
+    parsed = parseCalendar(bytes);
   } catch (error) {
     if (error instanceof CalendarFormatError) throw new HttpError(400, error.message);
     throw error;

@@ -34,18 +34,41 @@ interface LiveSocket {
   sessionId: string;
 }
 
+/** Live channels one user may hold open; a further one closes the user's oldest. */
+export const LIVE_SOCKETS_PER_USER = 16;
+/** Live channels the server holds open in all; past it a handshake is refused. */
+export const LIVE_SOCKETS_TOTAL = 1024;
+/** Close code of a user's oldest socket when a newer one takes its place. */
+export const CLOSE_TOO_MANY_SOCKETS = 4008;
+
 /** The open live channels, by user. */
 export class LiveHub {
   private readonly byUser = new Map<string, Set<LiveSocket>>();
+  private count = 0;
+
+  constructor(private readonly total = LIVE_SOCKETS_TOTAL) {}
+
+  /** Whether the server holds as many sockets as it takes in all. */
+  get full(): boolean {
+    return this.count >= this.total;
+  }
 
   add(userId: string, socket: LiveSocket): void {
     let set = this.byUser.get(userId);
     if (!set) this.byUser.set(userId, (set = new Set()));
     set.add(socket);
+    this.count += 1;
     socket.ws.on('close', () => {
-      set.delete(socket);
+      if (set.delete(socket)) this.count -= 1;
       if (set.size === 0 && this.byUser.get(userId) === set) this.byUser.delete(userId);
     });
+    // A set iterates in insertion order: the first is the oldest.
+    for (const old of set) {
+      if (set.size <= LIVE_SOCKETS_PER_USER) break;
+      set.delete(old);
+      this.count -= 1;
+      old.ws.close(CLOSE_TOO_MANY_SOCKETS, `Too many live connections for this account (at most ${LIVE_SOCKETS_PER_USER})`);
+    }
   }
 
   send(userId: string, message: Json): void {
@@ -69,6 +92,7 @@ export class LiveHub {
   closeAll(): void {
     for (const set of this.byUser.values()) for (const socket of set) socket.ws.terminate();
     this.byUser.clear();
+    this.count = 0;
   }
 }
 
@@ -89,7 +113,7 @@ export class DevContext {
   readonly secret: Buffer;
   readonly testControl: boolean;
   readonly version: string;
-  readonly hub = new LiveHub();
+  readonly hub: LiveHub;
   /** Request lines; nothing is logged when the starter gives no logger. */
   readonly log: ((line: string) => void) | undefined;
   /** Messages for the operator (the text-message codes the server would have sent). */
@@ -104,7 +128,8 @@ export class DevContext {
   oidcCodes = new Map<string, { userId: string; expiresAt: number }>();
   oidcStates = new Map<string, { returnTo: string; invite: string; expiresAt: number }>();
 
-  constructor(options: { store: Store; secret: Buffer; testControl: boolean; version: string; log?: (line: string) => void }) {
+  constructor(options: { store: Store; secret: Buffer; testControl: boolean; version: string; log?: (line: string) => void; liveSocketsTotal?: number }) {
+    this.hub = new LiveHub(options.liveSocketsTotal);
     this.store = options.store;
     this.secret = options.secret;
     this.testControl = options.testControl;

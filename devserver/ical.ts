@@ -1,7 +1,9 @@
 // iCalendar reading and writing for the calendar import, export and subscription feed: tasks
 // with a start become events, the others to-dos.
 
+import ICAL from 'ical.js';
 import type { Json } from './http';
+import { WINDOWS_ZONES } from './windowsZones';
 
 /** The task fields an imported component sets. */
 export interface ImportedItem {
@@ -37,6 +39,8 @@ interface Component {
   kind: string;
   line: number;
   props: Property[];
+  /** The content lines from BEGIN to END, kept for time-zone definitions only. */
+  raw?: string[];
 }
 
 const MAX_WARNINGS = 50;
@@ -46,14 +50,39 @@ const QUIET = new Set(['VTIMEZONE', 'STANDARD', 'DAYLIGHT', 'VALARM']);
 
 export class CalendarFormatError extends Error {}
 
-/** The content lines of a file, unfolded, each with the number of its first physical line. */
-function contentLines(text: string): { text: string; line: number }[] {
+/**
+ * The content lines of a file, each with the number of its first physical line. Folded lines are
+ * joined as bytes and only then read as UTF-8, since a fold may fall inside a character.
+ */
+function contentLines(input: string | Uint8Array): { text: string; line: number }[] {
+  const bytes = typeof input === 'string' ? Buffer.from(input, 'utf8') : input;
+  const decoder = new TextDecoder('utf-8', { fatal: true });
   const lines: { text: string; line: number }[] = [];
-  text.split(/\r\n|\n|\r/).forEach((raw, index) => {
-    const last = lines[lines.length - 1];
-    if ((raw.startsWith(' ') || raw.startsWith('\t')) && last) last.text += raw.slice(1);
-    else if (raw !== '') lines.push({ text: raw, line: index + 1 });
-  });
+  let current: { parts: Uint8Array[]; line: number } | undefined;
+  const flush = () => {
+    if (!current) return;
+    try {
+      lines.push({ text: decoder.decode(Buffer.concat(current.parts)), line: current.line });
+    } catch {
+      throw new CalendarFormatError('The file is not UTF-8 text');
+    }
+  };
+  let start = 0;
+  let number = 0;
+  for (let i = 0; i <= bytes.length; i++) {
+    const byte = bytes[i];
+    if (i < bytes.length && byte !== 0x0a && byte !== 0x0d) continue;
+    const raw = bytes.subarray(start, i);
+    number += 1;
+    if (byte === 0x0d && bytes[i + 1] === 0x0a) i += 1;
+    start = i + 1;
+    if ((raw[0] === 0x20 || raw[0] === 0x09) && current) current.parts.push(raw.subarray(1));
+    else if (raw.length > 0) {
+      flush();
+      current = { parts: [raw], line: number };
+    }
+  }
+  flush();
   return lines;
 }
 
@@ -132,14 +161,54 @@ export function zonedTimeToUtc(fields: number[], zone: string): number {
   return guess;
 }
 
+/** How wall-clock times of one TZID become instants, and the IANA zone name a task keeps. */
+interface ZoneRule {
+  name: string;
+  toUtc(fields: number[]): number;
+}
+
+function intlZone(name: string): ZoneRule {
+  return { name, toUtc: (fields) => zonedTimeToUtc(fields, name) };
+}
+
+/** A zone defined by a VTIMEZONE of the file (its standard and daylight offsets and their rules). */
+function definedZone(raw: string[], name: string): ZoneRule {
+  const calendar = new ICAL.Component(ICAL.parse(['BEGIN:VCALENDAR', ...raw, 'END:VCALENDAR', ''].join('\r\n')));
+  const definition = calendar.getFirstSubcomponent('vtimezone');
+  if (!definition) throw new Error('no VTIMEZONE');
+  const zone = new ICAL.Timezone(definition);
+  return {
+    name,
+    toUtc: ([year, month, day, hour, minute, second]) => new ICAL.Time({ year, month, day, hour, minute, second, isDate: false }, zone).toUnixTime() * 1000,
+  };
+}
+
 interface DateValue {
   ms: number;
   allDay: boolean;
   zone: string | null;
+  /** The date and time as written, and how they became `ms` (for the occurrences of a rule). */
+  fields: number[];
+  rule: 'date' | 'utc' | ZoneRule;
 }
 
-/** A DATE or DATE-TIME value: UTC ("Z"), in its TZID, or floating (read in `fallbackZone`). */
-function parseDate(prop: Property, fallbackZone: string, warn: (text: string) => void, floating: () => void): DateValue | undefined {
+interface DateContext {
+  /** The rule of a TZID, or nothing for a zone neither IANA, Windows nor the file names. */
+  zoneOf(tzid: string): ZoneRule | undefined;
+  fallback: ZoneRule;
+  warn(text: string): void;
+  floating(): void;
+}
+
+function instantOf(fields: number[], rule: DateValue['rule']): number {
+  const [y, mo, d, h, mi, s] = fields as [number, number, number, number, number, number];
+  if (rule === 'date') return Date.UTC(y, mo - 1, d);
+  if (rule === 'utc') return Date.UTC(y, mo - 1, d, h, mi, s);
+  return rule.toUtc(fields);
+}
+
+/** A DATE or DATE-TIME value: UTC ("Z"), in its TZID, or floating (read in the fallback zone). */
+function parseDate(prop: Property, context: DateContext): DateValue | undefined {
   const value = prop.value.trim();
   const date = /^(\d{4})(\d{2})(\d{2})$/.exec(value);
   if (date || prop.params.get('VALUE')?.toUpperCase() === 'DATE') {
@@ -147,21 +216,49 @@ function parseDate(prop: Property, fallbackZone: string, warn: (text: string) =>
     const [y, mo, d] = date.slice(1).map(Number) as [number, number, number];
     const ms = Date.UTC(y, mo - 1, d);
     if (new Date(ms).getUTCDate() !== d) return undefined;
-    return { ms, allDay: true, zone: null };
+    return { ms, allDay: true, zone: null, fields: [y, mo, d, 0, 0, 0], rule: 'date' };
   }
   const match = /^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})(Z?)$/.exec(value);
   if (!match) return undefined;
-  const fields = match.slice(1, 7).map(Number);
-  const [y, mo, d, h, mi, s] = fields as [number, number, number, number, number, number];
+  const [y, mo, d, h, mi, s] = match.slice(1, 7).map(Number) as [number, number, number, number, number, number];
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return undefined;
-  if (match[7] === 'Z') return { ms: Date.UTC(y, mo - 1, d, h, mi, Math.min(s, 59)), allDay: false, zone: null };
-  if (!prop.params.has('TZID')) floating();
-  let zone = prop.params.get('TZID') ?? fallbackZone;
-  if (!isTimeZone(zone)) {
-    warn(`Unknown time zone ${JSON.stringify(zone.slice(0, 80))}; its times are read as UTC`);
-    zone = 'UTC';
+  const fields = [y, mo, d, h, mi, Math.min(s, 59)];
+  if (match[7] === 'Z') return { ms: instantOf(fields, 'utc'), allDay: false, zone: null, fields, rule: 'utc' };
+  const tzid = prop.params.get('TZID');
+  let rule = context.fallback;
+  if (tzid === undefined) context.floating();
+  else {
+    const known = context.zoneOf(tzid);
+    if (known) rule = known;
+    else {
+      context.warn(`Unknown time zone ${JSON.stringify(tzid.slice(0, 80))}; its times are read as UTC`);
+      rule = intlZone('UTC');
+    }
   }
-  return { ms: zonedTimeToUtc([y, mo, d, h, mi, Math.min(s, 59)], zone), allDay: false, zone };
+  return { ms: instantOf(fields, rule), allDay: false, zone: rule.name, fields, rule };
+}
+
+/** How many occurrences of a repeat rule are looked at for one that is not excluded. */
+const OCCURRENCES_LOOKED_AT = 1000;
+
+/**
+ * The first occurrence of a repeat rule from `start` that EXDATE does not exclude: an instant,
+ * null when there is none, undefined when the rule cannot be read.
+ */
+function firstOccurrence(rrule: string, start: DateValue, excluded: Set<number>): number | null | undefined {
+  try {
+    const [year, month, day, hour, minute, second] = start.fields as [number, number, number, number, number, number];
+    const iterator = ICAL.Recur.fromString(rrule.trim()).iterator(ICAL.Time.fromData({ year, month, day, hour, minute, second, isDate: start.allDay }));
+    for (let i = 0; i < OCCURRENCES_LOOKED_AT; i++) {
+      const next = iterator.next();
+      if (!next) return null;
+      const ms = instantOf([next.year, next.month, next.day, next.hour, next.minute, next.second], start.rule);
+      if (!excluded.has(ms)) return ms;
+    }
+    return null;
+  } catch {
+    return undefined;
+  }
 }
 
 /** Milliseconds of a DURATION such as P1D, PT1H30M or P2W; nothing for a negative or unreadable one. */
@@ -178,8 +275,8 @@ function priorityOf(value: string | undefined): number {
   return n <= 4 ? 3 : n === 5 ? 2 : 1;
 }
 
-function componentsOf(text: string): { components: Component[]; warnings: string[] } {
-  const lines = contentLines(text.replace(/^\uFEFF/, ''));
+function componentsOf(text: string | Uint8Array): { components: Component[]; warnings: string[] } {
+  const lines = contentLines(text);
   if (lines.length === 0 || lines[0]?.text.toUpperCase() !== 'BEGIN:VCALENDAR') {
     throw new CalendarFormatError('The file is not an iCalendar file (it must start with BEGIN:VCALENDAR)');
   }
@@ -188,13 +285,15 @@ function componentsOf(text: string): { components: Component[]; warnings: string
   const stack: Component[] = [];
   let ended = false;
   for (const { text: raw, line } of lines) {
+    stack[1]?.raw?.push(raw);
     const prop = parseProperty(raw);
     if (!prop) {
       warnings.push(`Line ${line}: not a content line; ignored`);
       continue;
     }
     if (prop.name === 'BEGIN') {
-      const component = { kind: prop.value.trim().toUpperCase(), line, props: [] };
+      const kind = prop.value.trim().toUpperCase();
+      const component: Component = { kind, line, props: [], ...(stack.length === 1 && kind === 'VTIMEZONE' ? { raw: [raw] } : {}) };
       stack.push(component);
       continue;
     }
@@ -213,15 +312,48 @@ function componentsOf(text: string): { components: Component[]; warnings: string
   return { components, warnings };
 }
 
-/** Reads the events and to-dos of a calendar; floating times are read in `zone`. */
-export function parseCalendar(text: string, zone = 'UTC'): ParsedCalendar {
+/**
+ * The zone rule of each TZID: an IANA name as it is; another name by the file's VTIMEZONE of that
+ * name (the task then keeps the IANA zone of a Windows name, else the fallback zone), else by the
+ * IANA zone of a Windows name.
+ */
+function zoneResolver(components: Component[], fallback: string, warn: (text: string) => void): (tzid: string) => ZoneRule | undefined {
+  const defined = new Map<string, Component>();
+  for (const component of components) {
+    const tzid = component.kind === 'VTIMEZONE' ? component.props.find((p) => p.name === 'TZID')?.value.trim() : undefined;
+    if (tzid && !defined.has(tzid)) defined.set(tzid, component);
+  }
+  const rules = new Map<string, ZoneRule | undefined>();
+  return (tzid) => {
+    if (rules.has(tzid)) return rules.get(tzid);
+    let rule: ZoneRule | undefined;
+    const windows = WINDOWS_ZONES.get(tzid);
+    const definition = defined.get(tzid);
+    if (isTimeZone(tzid)) rule = intlZone(tzid);
+    else if (definition?.raw) {
+      try {
+        rule = definedZone(definition.raw, windows ?? fallback);
+      } catch {
+        warn(`Line ${definition.line}: the VTIMEZONE ${JSON.stringify(tzid.slice(0, 80))} cannot be read`);
+      }
+    }
+    if (!rule && windows) rule = intlZone(windows);
+    rules.set(tzid, rule);
+    return rule;
+  };
+}
+
+/** Reads the events and to-dos of a calendar (text, or bytes of UTF-8); floating times are read in `zone`. */
+export function parseCalendar(text: string | Uint8Array, zone = 'UTC'): ParsedCalendar {
   const { components, warnings } = componentsOf(text);
   const items: ImportedItem[] = [];
   let skipped = 0;
   const warn = (line: string) => warnings.push(line);
   let floatingSeen = false;
+  const fallback = isTimeZone(zone) ? zone : 'UTC';
+  const zoneOf = zoneResolver(components, fallback, warn);
   const floating = () => {
-    if (!floatingSeen) warn(`Times without a time zone are read as ${zone}`);
+    if (!floatingSeen) warn(`Times without a time zone are read as ${fallback}`);
     floatingSeen = true;
   };
   for (const component of components) {
@@ -245,10 +377,11 @@ export function parseCalendar(text: string, zone = 'UTC'): ParsedCalendar {
       warn(`${named} changes one occurrence of a repeating item; skipped`);
       continue;
     }
+    const context: DateContext = { zoneOf, fallback: intlZone(fallback), warn: (text) => warn(`${named}: ${text}`), floating };
     const dateOf = (name: string): DateValue | null | 'bad' => {
       const found = prop(name);
       if (!found) return null;
-      return parseDate(found, zone, (text) => warn(`${named}: ${text}`), floating) ?? 'bad';
+      return parseDate(found, context) ?? 'bad';
     };
     const endName = component.kind === 'VEVENT' ? 'DTEND' : 'DUE';
     const startRead = dateOf('DTSTART');
@@ -265,26 +398,49 @@ export function parseCalendar(text: string, zone = 'UTC'): ParsedCalendar {
       warn(`${named} has no DTSTART; skipped`);
       continue;
     }
-    if (prop('RRULE')) warn(`${named}: the repeat rule is not imported, only the first occurrence`);
-    const allDay = Boolean((start ?? end)?.allDay);
-    const itemZone = (start ?? end)?.zone ?? (allDay ? 'UTC' : zone);
-    let endMs = end ? end.ms : undefined;
-    // An all-day event's DTEND is the day after its last day; a one-day event keeps no end.
-    if (component.kind === 'VEVENT' && allDay && endMs !== undefined && start) {
-      endMs -= 86400000;
-      if (endMs <= start.ms) endMs = undefined;
+    // A rule is reduced to one occurrence: the start, or the first one EXDATE leaves.
+    let shift = 0;
+    const rrule = prop('RRULE');
+    if (rrule) {
+      warn(`${named}: the repeat rule is not imported, only the first occurrence`);
+      const excluded = new Set<number>();
+      for (const exdate of component.props.filter((p) => p.name === 'EXDATE')) {
+        for (const value of exdate.value.split(',')) {
+          const read = parseDate({ ...exdate, value }, context);
+          if (read) excluded.add(read.ms);
+          else warn(`${named}: an EXDATE cannot be read; ignored`);
+        }
+      }
+      if (start && excluded.has(start.ms)) {
+        const first = firstOccurrence(rrule.value, start, excluded);
+        if (first === undefined || first === null) {
+          skipped += 1;
+          warn(`${named}: ${first === undefined ? 'its repeat rule cannot be read and its start is excluded' : 'every occurrence of its repeat rule is excluded'}; skipped`);
+          continue;
+        }
+        shift = first - start.ms;
+      }
     }
+    const allDay = Boolean((start ?? end)?.allDay);
+    const itemZone = (start ?? end)?.zone ?? (allDay ? 'UTC' : fallback);
+    let endMs = end ? end.ms : undefined;
     if (component.kind === 'VEVENT' && endMs === undefined && start) {
       const duration = prop('DURATION');
       const ms = duration ? parseDuration(duration.value) : undefined;
       if (duration && ms === undefined) warn(`${named}: its DURATION cannot be read; imported without an end`);
       if (ms !== undefined) endMs = start.ms + ms;
     }
+    // An all-day event ends before the day its DTEND (or DTSTART plus DURATION) names; the task
+    // keeps its last day, and a one-day event keeps no end.
+    if (component.kind === 'VEVENT' && allDay && endMs !== undefined && start) {
+      endMs -= 86400000;
+      if (endMs <= start.ms) endMs = undefined;
+    }
     if (start && endMs !== undefined && endMs < start.ms) {
       warn(`${named}: it ends before it starts; imported without an end`);
       endMs = undefined;
     }
-    const iso = (ms: number | undefined) => (ms === undefined ? null : new Date(ms).toISOString());
+    const iso = (ms: number | undefined) => (ms === undefined ? null : new Date(ms + shift).toISOString());
     const completed = (prop('STATUS')?.value ?? '').trim().toUpperCase() === 'COMPLETED';
     const completedAt = completed ? dateOf('COMPLETED') : null;
     const description = unescapeText(prop('DESCRIPTION')?.value ?? '').trim();
@@ -300,7 +456,7 @@ export function parseCalendar(text: string, zone = 'UTC'): ParsedCalendar {
         due_at: component.kind === 'VTODO' ? iso(endMs) : start ? iso(start.ms) : null,
         timezone: itemZone,
         status: completed ? 'completed' : 'todo',
-        completed_at: completed ? (completedAt && completedAt !== 'bad' ? iso(completedAt.ms) : null) : null,
+        completed_at: completed ? (completedAt && completedAt !== 'bad' ? new Date(completedAt.ms).toISOString() : null) : null,
         priority: priorityOf(prop('PRIORITY')?.value),
       },
     });
@@ -322,10 +478,11 @@ function utcStamp(ms: number): string {
   return `${d.getUTCFullYear()}${pad(d.getUTCMonth() + 1)}${pad(d.getUTCDate())}T${pad(d.getUTCHours())}${pad(d.getUTCMinutes())}${pad(d.getUTCSeconds())}Z`;
 }
 
-/** The calendar day of an instant in a zone, as YYYYMMDD (UTC for an unknown zone). */
-function dayStamp(ms: number, zone: string): string {
+/** The calendar day of an instant in a zone, or `after` days later, as YYYYMMDD (UTC for an unknown zone). */
+function dayStamp(ms: number, zone: string, after = 0): string {
   const [y, mo, d] = zoneParts(ms, isTimeZone(zone) ? zone : 'UTC') as [number, number, number];
-  return `${pad(y, 4)}${pad(mo)}${pad(d)}`;
+  const day = new Date(Date.UTC(y, mo - 1, d + after));
+  return `${pad(day.getUTCFullYear(), 4)}${pad(day.getUTCMonth() + 1)}${pad(day.getUTCDate())}`;
 }
 
 /** Folds a content line at 75 octets without splitting a UTF-8 sequence. */
@@ -373,8 +530,9 @@ export function writeCalendar(tasks: Json[], name: string, nowMs: number): strin
     if (kind === 'VEVENT') {
       lines.push(when('DTSTART', start as number));
       const end = instant(task.end_at);
-      // An all-day event's end date is the day after its last day.
-      if (end !== undefined && end >= (start as number)) lines.push(allDay ? `DTEND;VALUE=DATE:${dayStamp(end + 86400000, zone)}` : when('DTEND', end));
+      // An all-day event's end date is the calendar day after its last day (not 24 hours later:
+      // a day may have 23 or 25).
+      if (end !== undefined && end >= (start as number)) lines.push(allDay ? `DTEND;VALUE=DATE:${dayStamp(end, zone, 1)}` : when('DTEND', end));
     } else {
       const due = instant(task.due_at);
       if (due !== undefined) lines.push(when('DUE', due));

@@ -7,11 +7,12 @@ import { adminRoutes } from './adminRoutes';
 import { authRoutes } from './authRoutes';
 import { calendarRoutes, loggablePath } from './calendarRoutes';
 import { DevContext, type Fault } from './context';
+import { lockDataFolder, type FolderLock } from './folderLock';
 import { dataRoutes } from './dataRoutes';
 import { HttpError, sendError, sendJson } from './http';
 import { publicRoutes } from './publicRoutes';
 import { table, type Dispatch } from './routes';
-import { Store } from './store';
+import { Store, type Settings } from './store';
 import { testControlRoutes } from './testControl';
 import { loadSecret } from './tokens';
 
@@ -20,6 +21,10 @@ export interface DevServerOptions {
   host?: string;
   dataDir: string;
   testControl?: boolean;
+  /** Sign-in and sign-up modes to keep from this start on (they stay in the data folder). */
+  accountModes?: Partial<Pick<Settings, 'auth_mode' | 'signup_mode'>>;
+  /** Live channels held open in all (default 1024); past it a handshake answers 503. */
+  liveSocketsTotal?: number;
   /** Receives one line per request and the operator messages; without it requests are not logged. */
   log?: (line: string) => void;
 }
@@ -61,6 +66,7 @@ function requestUrl(req: IncomingMessage): URL | undefined {
 }
 
 const BAD_ADDRESS = { detail: 'The request address cannot be read' };
+const TOO_MANY_SOCKETS = { detail: 'The server holds as many live connections as it takes; try again later' };
 
 /** Every part of the server in the order it is asked; new areas add their table here. */
 const DISPATCH: Dispatch[] = [table([...publicRoutes, ...authRoutes, ...dataRoutes, ...calendarRoutes]), adminRoutes];
@@ -73,13 +79,35 @@ function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
 }
 
 export async function startDevServer(options: DevServerOptions): Promise<DevServer> {
-  const store = new Store(options.dataDir, { notice: options.log });
+  const lock = await lockDataFolder(options.dataDir);
+  let store: Store;
+  try {
+    store = new Store(options.dataDir, { notice: options.log });
+  } catch (error) {
+    await lock.release();
+    throw error;
+  }
+  try {
+    if (options.accountModes) {
+      store.state.settings = { ...store.state.settings, ...options.accountModes };
+      store.save();
+    }
+    return await serve(options, store, lock);
+  } catch (error) {
+    store.close();
+    await lock.release();
+    throw error;
+  }
+}
+
+async function serve(options: DevServerOptions, store: Store, lock: FolderLock): Promise<DevServer> {
   const ctx = new DevContext({
     store,
     secret: loadSecret(options.dataDir),
     testControl: options.testControl === true,
     version: serverVersion(),
     log: options.log,
+    liveSocketsTotal: options.liveSocketsTotal,
   });
 
   async function route(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
@@ -159,7 +187,18 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
         return;
       }
       const { user, session } = principal;
+      if (ctx.hub.full) {
+        log(503);
+        refuseUpgrade(socket, 503, TOO_MANY_SOCKETS);
+        return;
+      }
       wss.handleUpgrade(req, socket, head, (ws) => {
+        // Another handshake may have taken the last place while this one was upgraded.
+        if (ctx.hub.full) {
+          log(503);
+          ws.close(1013, TOO_MANY_SOCKETS.detail);
+          return;
+        }
         log(101);
         ctx.hub.add(user.id, { ws, sessionId: session.id });
         ws.on('error', () => ws.terminate());
@@ -197,6 +236,7 @@ export async function startDevServer(options: DevServerOptions): Promise<DevServ
         server.closeAllConnections();
       });
       store.close();
+      await lock.release();
     },
   };
 }

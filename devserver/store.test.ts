@@ -1,11 +1,10 @@
 // @vitest-environment node
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Store } from './store';
-import { openSocket, startTestServer, type TestServer, type TestUser } from './testing';
+import { openSocket, spawnServerProcess, startTestServer, type ServerProcess, type TestServer, type TestUser } from './testing';
 
 const servers: TestServer[] = [];
 const dirs: string[] = [];
@@ -48,20 +47,16 @@ async function signIn(t: TestServer, username: string): Promise<string> {
   return (await t.call('POST', '/api/v1/auth/login', { json: { identifier: username, password: 'password123' } })).body.access_token;
 }
 
-/** The server as its own process (killed at the end), its files limited to `fileBlocks` × 512 bytes when given. */
+const spawned: ServerProcess[] = [];
+afterEach(async () => {
+  for (const p of spawned.splice(0)) await p.stop('SIGKILL');
+});
+
+/** The server as its own process, its files limited to `fileBlocks` × 512 bytes when given. */
 async function spawnServer(dataDir: string, fileBlocks?: number) {
-  const command = `${fileBlocks ? `ulimit -f ${fileBlocks}; ` : ''}exec "$0" node_modules/tsx/dist/cli.mjs devserver/main.ts --data "$1" --port 0 --test-control`;
-  const child = spawn('sh', ['-c', command, process.execPath, dataDir], { cwd: join(import.meta.dirname, '..') });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  const url = await new Promise<string>((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      const match = /listening on (http:\S+)/.exec(text);
-      if (match) resolve(match[1] as string);
-    });
-    child.on('exit', () => reject(new Error(text)));
-  });
+  const server = spawnServerProcess(['--data', dataDir, '--port', '0', '--test-control'], { fileBlocks });
+  spawned.push(server);
+  const url = await server.ready;
   return {
     url,
     dataDir,
@@ -70,9 +65,10 @@ async function spawnServer(dataDir: string, fileBlocks?: number) {
       const headers: Record<string, string> = { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) };
       return (await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(json) })).json();
     },
+    /** Kills the server process itself, and proves it gone: its port no longer answers. */
     async kill(): Promise<void> {
-      child.kill('SIGKILL');
-      await exited;
+      expect(await server.stop('SIGKILL')).toBe('SIGKILL');
+      await expect(fetch(`${url}/api/v1/healthz`)).rejects.toThrow();
     },
   };
 }
@@ -169,25 +165,33 @@ describe('journal', () => {
     again.close();
   });
 
-  it('keeps a saved change when folding the journal fails afterwards, and folds it once that works again', () => {
+  it('keeps a saved change when folding the journal fails on a full disk, removes the partial snapshot and tries again only once the journal has grown by the limit', () => {
     const dataDir = newDataDir();
     const notices: string[] = [];
-    const store = new Store(dataDir, { journalLimit: 10, notice: (line) => notices.push(line) });
-    // Something in the way of the new snapshot's temporary file.
-    mkdirSync(join(dataDir, 'state.json.tmp'));
-    const r = { id: 't1', version: 1 };
-    store.transaction(() => store.appendChange('u1', { entity_type: 'task', entity_id: 't1', op: 'upsert', payload: r, version: 1 }, r, 10));
-    expect(store.userSync('u1').seq).toBe(1);
-    expect(notices.join('\n')).toMatch(/could not be folded into state\.json/);
+    const store = new Store(dataDir, { journalLimit: 4096, notice: (line) => notices.push(line) });
+    // The new snapshot's temporary file lands on a device that is always full.
+    symlinkSync('/dev/full', join(dataDir, 'state.json.tmp'));
+    const put = (i: number) => {
+      const r = { id: `t${i}`, title: 'x'.repeat(400), version: 1 };
+      store.transaction(() => store.appendChange('u1', { entity_type: 'task', entity_id: r.id, op: 'upsert', payload: r, version: 1 }, r, 100));
+    };
+    const failures = () => notices.filter((line) => /could not be folded into state\.json/.test(line)).length;
+    let i = 0;
+    while (failures() === 0) put((i += 1));
+    expect(store.userSync('u1').seq).toBe(i);
+    expect(notices.join('\n')).toMatch(/no space left on device/i);
+    expect(existsSync(join(dataDir, 'state.json.tmp'))).toBe(false);
     expect(existsSync(join(dataDir, 'state.json'))).toBe(false);
 
-    rmSync(join(dataDir, 'state.json.tmp'), { recursive: true });
-    store.state.settings = { ...store.state.settings, pull_page_size: 7 };
-    store.save();
+    // Saves short of another 4 KiB of journal do not try again; the one past it does, and folds.
+    const failedAt = statSync(join(dataDir, 'journal.log')).size;
+    while (statSync(join(dataDir, 'journal.log')).size + 500 < failedAt + 4096) put((i += 1));
+    expect([failures(), existsSync(join(dataDir, 'state.json'))]).toEqual([1, false]);
+    while (!existsSync(join(dataDir, 'state.json'))) put((i += 1));
+    expect(failures()).toBe(1);
     store.close();
-    expect(existsSync(join(dataDir, 'state.json'))).toBe(true);
     const again = new Store(dataDir, { notice: () => {} });
-    expect([again.userSync('u1').seq, again.state.settings.pull_page_size]).toEqual([1, 7]);
+    expect(again.userSync('u1').seq).toBe(i);
     again.close();
   });
 

@@ -1,10 +1,12 @@
-import { closeSync, existsSync, fsyncSync, ftruncateSync, mkdirSync, openSync, readFileSync, renameSync } from 'node:fs';
+import { closeSync, existsSync, fsyncSync, ftruncateSync, mkdirSync, openSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { syncDir, writeAll, writeAtomic } from './durable';
 import type { Json } from './http';
 
-export type SignupMode = 'open' | 'invite' | 'closed';
-export type AuthMode = 'password' | 'sms';
+export const SIGNUP_MODES = ['open', 'invite', 'closed'] as const;
+export const AUTH_MODES = ['password', 'sms'] as const;
+export type SignupMode = (typeof SIGNUP_MODES)[number];
+export type AuthMode = (typeof AUTH_MODES)[number];
 export type CaptchaProvider = 'none' | 'aliyun' | 'turnstile';
 
 export interface Settings {
@@ -329,7 +331,7 @@ export class Store {
   /** Where each journal line starts, and where the last complete line ends. */
   private lines: { n: number; start: number }[] = [];
   private journalEnd = 0;
-  /** Journal offset of the first line after the snapshot. */
+  /** Journal offset from which its growth counts towards the next compaction: the first line after the snapshot, or the end at a failed compaction. */
   private journalBase = 0;
   /** Sync operations since the last save, and what is done once they are on disk. */
   private pending: Op[] = [];
@@ -415,7 +417,14 @@ export class Store {
     try {
       this.compact();
     } catch (error) {
-      this.say(`the journal could not be folded into ${SNAPSHOT} (${describe(error)}); it goes on growing until that works.`);
+      try {
+        rmSync(join(this.dataDir, `${SNAPSHOT}.tmp`), { force: true });
+      } catch {
+        // Something that is not a file of ours is in the way; the next attempt meets it again.
+      }
+      // The next attempt waits until the journal has grown by another limit's worth.
+      this.journalBase = this.journalEnd;
+      this.say(`the journal could not be folded into ${SNAPSHOT} (${describe(error)}); the next attempt is once it has grown by another ${this.journalLimit} bytes.`);
     }
   }
 

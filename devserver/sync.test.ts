@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { WebSocket } from 'ws';
 import { openSocket, startTestServer, type TestServer, type TestUser } from './testing';
 
 let t: TestServer;
@@ -99,6 +100,36 @@ describe('push', () => {
     ['a focus session status that is an object', mutation('focus_session', 'f1', { mode: 'pomodoro', status: { toString: 1 } })],
     ['a focus session status that is a list', mutation('focus_session', 'f1', { mode: 'pomodoro', status: ['running'] })],
     ['a tag name that is a number', mutation('tag', 'g1', { name: 7 })],
+    ['a task content that is a number', mutation('task', 'x1', { title: 'x', content: 12 })],
+    ['a task content that is a list', mutation('task', 'x1', { title: 'x', content: ['a'] })],
+    ['a task content that is an object', mutation('task', 'x1', { title: 'x', content: { text: 'a' } })],
+    ['a task title that is an object', mutation('task', 'x1', { title: { en: 'x' } })],
+    ['a task title that is null', mutation('task', 'x1', { title: null })],
+    ['a task priority that is text', mutation('task', 'x1', { title: 'x', priority: 'high' })],
+    ['a task priority that is a fraction', mutation('task', 'x1', { title: 'x', priority: 1.5 })],
+    ['a task tag list that is text', mutation('task', 'x1', { title: 'x', tag_ids_json: 'g1' })],
+    ['a task tag list holding a number', mutation('task', 'x1', { title: 'x', tag_ids_json: ['g1', 2] })],
+    ['a task all-day flag that is text', mutation('task', 'x1', { title: 'x', is_all_day: 'true' })],
+    ['a task start that is a number', mutation('task', 'x1', { title: 'x', start_at: 1767225600000 })],
+    ['a task due that is not a date', mutation('task', 'x1', { title: 'x', due_at: 'tomorrow' })],
+    ['a task repeat rule that is text', mutation('task', 'x1', { title: 'x', rrule_json: 'FREQ=DAILY' })],
+    ['a task reminder list of texts', mutation('task', 'x1', { title: 'x', reminder_offsets_json: ['5'] })],
+    ['a task time zone that is a number', mutation('task', 'x1', { title: 'x', timezone: 8 })],
+    ['a task sort order that is text', mutation('task', 'x1', { title: 'x', sort_order: '1' })],
+    ['a list name that is a list', mutation('project', 'p1', { name: ['Home'] })],
+    ['a folder flag that is a number', mutation('project', 'p1', { name: 'Home', is_folder: 1 })],
+    ['a tag opacity that is text', mutation('tag', 'g1', { name: 'Work', opacity: '0.5' })],
+    ['a subtask title that is a number', mutation('subtask', 's1', { task_id: 't1', title: 3 })],
+    ['a subtask done flag that is null', mutation('subtask', 's1', { task_id: 't1', title: 'x', is_completed: null })],
+    ['a comment text that is an object', mutation('task_comment', 'c1', { task_id: 't1', kind: 'comment', content: {} })],
+    ['a focus session length that is text', mutation('focus_session', 'f1', { mode: 'pomodoro', status: 'completed', planned_minutes: '25' })],
+    ['a focus session start that is null', mutation('focus_session', 'f1', { mode: 'pomodoro', status: 'completed', started_at: null })],
+    ['a focus session note that is a number', mutation('focus_session', 'f1', { mode: 'stopwatch', status: 'completed', note: 5 })],
+    ['a habit schedule that is a list', mutation('habit', 'h1', { name: 'Read', frequency_json: ['daily'] })],
+    ['a habit target that is text', mutation('habit', 'h1', { name: 'Read', target_count: 'one' })],
+    ['a habit archive time that is true', mutation('habit', 'h1', { name: 'Read', archived_at: true })],
+    ['a check-in count that is text', mutation('habit_checkin', 'h1:2026-12-01', { habit_id: 'h1', checkin_date: '2026-12-01', count: '1' })],
+    ['a check-in day that is a number', mutation('habit_checkin', 'h1:2026-12-01', { habit_id: 'h1', checkin_date: 20261201, count: 1 })],
   ])('refuses %s within a batch, applies the rest and keeps it across a restart', async (_name, bad) => {
     const socket = await openSocket(t.server.url, a.access);
     const results = await push(a, [mutation('task', 't1', { title: 'before' }), bad, mutation('task', 't2', { title: 'after' })]);
@@ -107,6 +138,24 @@ describe('push', () => {
     socket.ws.close();
     await t.restart();
     expect((await pull(a, 1)).body.changes.map((c: { entity_id: string }) => c.entity_id)).toEqual(['t1', 't2']);
+  });
+
+  it('takes a whole record of every pushable type, with its nullable fields null', async () => {
+    const at = '2026-12-01T08:00:00.000Z';
+    const batch = [
+      mutation('project', 'p1', { name: 'Home', parent_id: null, color_hex: null, icon: null, sort_order: 1, is_folder: false }),
+      mutation('tag', 'g1', { name: 'Work', color_hex: '#336699', opacity: 0.5, sort_order: 2 }),
+      mutation('task', 't1', {
+        title: 'Milk', content: null, project_id: 'p1', priority: 3, tag_ids_json: ['g1'], sort_order: 1, status: 'todo', completed_at: null,
+        is_all_day: true, start_at: at, end_at: null, due_at: '2026-12-02T08:00:00Z', timezone: 'Asia/Shanghai', rrule_json: null, reminder_offsets_json: [0, -15],
+      }),
+      mutation('subtask', 's1', { task_id: 't1', title: 'Oat', is_completed: false, sort_order: 0 }),
+      mutation('task_comment', 'c1', { task_id: 't1', kind: 'comment', content: '' }),
+      mutation('focus_session', 'f1', { task_id: null, mode: 'stopwatch', status: 'completed', planned_minutes: null, actual_seconds: 60, note: null, started_at: at, ended_at: at }),
+      mutation('habit', 'h1', { name: 'Read', icon: 'book', color_hex: null, sort_order: 0, frequency_json: { type: 'daily' }, target_count: 1, reminder_time: null, archived_at: null }),
+      mutation('habit_checkin', 'h1:2026-12-01', { habit_id: 'h1', checkin_date: '2026-12-01', timezone: 'UTC', count: 1, note: null }),
+    ];
+    expect((await push(a, batch)).map((r) => [r.entity?.id, r.status])).toEqual(batch.map((m) => [m.entity_id, 'applied']));
   });
 
   it('refuses a second active focus session and a second check-in of a day', async () => {
@@ -258,6 +307,38 @@ describe('live channel', () => {
     socket.ws.send('ping');
     await expect.poll(() => socket.texts.includes('pong')).toBe(true);
     socket.ws.close();
+  });
+
+  it('keeps at most 16 sockets per user: a 17th closes that user’s oldest with 4008, the others stay open', async () => {
+    const b = await t.user('bob');
+    const bobSocket = await openSocket(t.server.url, b.access);
+    const sockets = [];
+    for (let i = 0; i < 16; i += 1) sockets.push(await openSocket(t.server.url, a.access));
+    sockets.push(await openSocket(t.server.url, a.access));
+    expect(await sockets[0]?.closed).toEqual({ code: 4008, reason: 'Too many live connections for this account (at most 16)' });
+
+    await push(a, [mutation('task', 't1', { title: 'to all' })]);
+    await push(b, [mutation('task', 'tb', { title: 'bob' })]);
+    for (const socket of sockets.slice(1)) expect((await socket.next('sync_available')).payload).toMatchObject({ changes: [{ entity_id: 't1' }] });
+    expect((await bobSocket.next('sync_available')).payload).toMatchObject({ changes: [{ entity_id: 'tb' }] });
+    expect(sockets.map((s) => s.ws.readyState)).toEqual([WebSocket.CLOSED, ...Array.from({ length: 16 }, () => WebSocket.OPEN)]);
+    for (const socket of [...sockets, bobSocket]) socket.ws.close();
+  });
+
+  it('refuses a handshake with 503 while the server holds its total of sockets, and takes one again once a place is free', async () => {
+    const small = await startTestServer({ liveSocketsTotal: 3 });
+    try {
+      const users = [await small.user('u1'), await small.user('u2')];
+      const open = [await openSocket(small.server.url, users[0]!.access), await openSocket(small.server.url, users[1]!.access), await openSocket(small.server.url, users[1]!.access)];
+      const status = () => openSocket(small.server.url, users[0]!.access).then((s) => (open.push(s), 'open'), (e: { status?: number }) => e.status);
+      expect(await status()).toBe(503);
+      open[0]?.ws.close();
+      await open[0]?.closed;
+      await expect.poll(status).toBe('open');
+      for (const socket of open) socket.ws.close();
+    } finally {
+      await small.stop();
+    }
   });
 
   it('sends one user’s changes to that user’s sockets only', async () => {

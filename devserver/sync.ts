@@ -1,6 +1,7 @@
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import type { DevContext } from './context';
+import { fieldTypeError } from './entityFields';
 import { HttpError, isIsoInstant, isObject, type Json } from './http';
 import type { UserSync, WireChange } from './store';
 
@@ -31,8 +32,6 @@ const RESERVED = new Set(['id', 'user_id', 'version', 'created_at', 'updated_at'
 const ATTACHMENT_FIXED = new Set(['task_id', 'mime_type', 'size_bytes', 'sha256']);
 const FIELD_NAME = /^[a-z][a-z0-9_]{0,63}$/;
 const ACTIVE_FOCUS = new Set(['running', 'paused']);
-/** Payload fields the server reads as text; a push of another type there is refused. */
-const TEXT_FIELDS: Partial<Record<WireType, readonly string[]>> = { focus_session: ['status'], tag: ['name'], attachment: ['filename'] };
 
 function isActiveFocus(record: Json): boolean {
   return typeof record.status === 'string' && ACTIVE_FOCUS.has(record.status);
@@ -177,7 +176,8 @@ function applyMutation(ctx: DevContext, userId: string, m: unknown, changes: Wir
     if (!FIELD_NAME.test(key)) return fail('invalid_entity', `Field name ${JSON.stringify(key.slice(0, 64))} is not allowed`);
     if (RESERVED.has(key) && key !== 'created_at') continue;
     if (type === 'attachment' && ATTACHMENT_FIXED.has(key)) continue;
-    if (TEXT_FIELDS[type]?.includes(key) && typeof value !== 'string') return fail('invalid_entity', `${key} must be text`);
+    const wrongType = fieldTypeError(type, key, value);
+    if (wrongType) return fail('invalid_entity', wrongType);
     fields[key] = value;
   }
   if (type === 'attachment' && fields.filename !== undefined) fields.filename = cleanFilename(fields.filename);

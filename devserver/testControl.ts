@@ -1,13 +1,13 @@
 import { assertFree, createUser } from './accounts';
 import { HttpError, isObject, readJson, sendJson, type Json } from './http';
 import { mount, type Call, type Route } from './routes';
-import type { CaptchaProvider, Settings } from './store';
+import { AUTH_MODES, SIGNUP_MODES, type CaptchaProvider, type Settings } from './store';
 import { deleteRecord, isWireType, writeRecord } from './sync';
 import { randomToken } from './tokens';
 import { randomUUID } from 'node:crypto';
 
-const SIGNUP_MODES = new Set(['open', 'invite', 'closed']);
-const AUTH_MODES = new Set(['password', 'sms']);
+const SIGNUP_MODE_SET = new Set<string>(SIGNUP_MODES);
+const AUTH_MODE_SET = new Set<string>(AUTH_MODES);
 const CAPTCHAS = new Set<CaptchaProvider>(['none', 'aliyun', 'turnstile']);
 
 function positiveInt(value: unknown, key: string): number {
@@ -75,11 +75,11 @@ function configure(call: ControlCall): void {
   const { ctx, body } = call;
   const next: Settings = { ...ctx.settings };
   if (body.signup_mode !== undefined) {
-    if (!SIGNUP_MODES.has(String(body.signup_mode))) throw new HttpError(422, 'signup_mode must be open, invite or closed');
+    if (!SIGNUP_MODE_SET.has(String(body.signup_mode))) throw new HttpError(422, 'signup_mode must be open, invite or closed');
     next.signup_mode = body.signup_mode as Settings['signup_mode'];
   }
   if (body.auth_mode !== undefined) {
-    if (!AUTH_MODES.has(String(body.auth_mode))) throw new HttpError(422, 'auth_mode must be password or sms');
+    if (!AUTH_MODE_SET.has(String(body.auth_mode))) throw new HttpError(422, 'auth_mode must be password or sms');
     next.auth_mode = body.auth_mode as Settings['auth_mode'];
   }
   if (body.captcha !== undefined) {

@@ -1,3 +1,4 @@
+import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -30,10 +31,11 @@ export interface TestUser {
   sessionId: string;
 }
 
-export async function startTestServer(options: { testControl?: boolean; dataDir?: string } = {}): Promise<TestServer> {
+export async function startTestServer(options: { testControl?: boolean; dataDir?: string; liveSocketsTotal?: number } = {}): Promise<TestServer> {
   const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'tovimar-devserver-'));
   const lines: string[] = [];
-  const start = () => startDevServer({ port: 0, dataDir, testControl: options.testControl ?? true, log: (line) => lines.push(line) });
+  const start = () =>
+    startDevServer({ port: 0, dataDir, testControl: options.testControl ?? true, liveSocketsTotal: options.liveSocketsTotal, log: (line) => lines.push(line) });
   let server = await start();
 
   const t: TestServer = {
@@ -123,4 +125,54 @@ export function openSocket(url: string, token: string): Promise<TestSocket> {
       }),
     );
   });
+}
+
+const ROOT = join(import.meta.dirname, '..');
+const TSX_LOADER = join(ROOT, 'node_modules/tsx/dist/loader.mjs');
+
+export interface ServerProcess {
+  child: ChildProcess;
+  /** Everything it printed so far, standard output and error. */
+  output(): string;
+  /** Its address once it says it listens; rejects when it ends first. */
+  ready: Promise<string>;
+  /** Its exit code (or signal name) once it has ended. */
+  exited: Promise<number | string>;
+  /** Sends the signal to the server itself and waits until it has ended. */
+  stop(signal?: NodeJS.Signals): Promise<number | string>;
+}
+
+/**
+ * Runs `devserver/main.ts` as its own process. Node loads the TypeScript through tsx's loader, so
+ * the child's process id is the server's own and a signal reaches the server, not a wrapper.
+ * With `fileBlocks`, the files it writes may grow to that many 512-byte blocks (a full disk).
+ */
+export function spawnServerProcess(args: string[], options: { fileBlocks?: number } = {}): ServerProcess {
+  const command = [process.execPath, '--import', TSX_LOADER, 'devserver/main.ts', ...args];
+  const child = options.fileBlocks
+    ? spawn('sh', ['-c', `ulimit -f ${options.fileBlocks}; exec "$@"`, 'sh', ...command], { cwd: ROOT })
+    : spawn(command[0] as string, command.slice(1), { cwd: ROOT });
+  let text = '';
+  const exited = new Promise<number | string>((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal ?? -1)));
+  const ready = new Promise<string>((resolve, reject) => {
+    const take = (chunk: Buffer) => {
+      text += chunk.toString();
+      const match = /^Tovimar development planner server listening on (http:\S+)$/m.exec(text);
+      if (match) resolve(match[1] as string);
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    void exited.then((code) => reject(new Error(`exited with ${code}: ${text}`)));
+  });
+  ready.catch(() => undefined);
+  return {
+    child,
+    output: () => text,
+    ready,
+    exited,
+    async stop(signal = 'SIGTERM') {
+      if (child.exitCode === null && child.signalCode === null) child.kill(signal);
+      return exited;
+    },
+  };
 }

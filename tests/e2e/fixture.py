@@ -63,7 +63,9 @@ class DevServer:
                  what=f"port {DEV_PORT} to be free (something else listens there)")
         self.log_path = log_path
         self.process = subprocess.Popen(
-            ["node", os.path.join(ROOT, "node_modules/tsx/dist/cli.mjs"), os.path.join(ROOT, "devserver/main.ts"),
+            # tsx as Node's loader, not its command-line wrapper: the process is the server itself,
+            # so ending it ends the server.
+            ["node", "--import", os.path.join(ROOT, "node_modules/tsx/dist/loader.mjs"), os.path.join(ROOT, "devserver/main.ts"),
              "--data", data_dir, "--port", str(DEV_PORT), "--test-control"],
             cwd=ROOT, stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
         ready = f"listening on {DEV_BASE}"
