@@ -6,7 +6,8 @@ import type { ProjectRecord, TagRecord, TaskRecord } from '../../data/entities';
 import { dayNumber, deviceTimeZone, formatZonedDateTime, isDayKey } from '../../domain/dayKeys';
 import { usePreferences, useEntityRecords } from '../../domain/taskData';
 import { useResolvedTheme } from '../../theme/appearanceStore';
-import { normalizeHex, tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
+import { tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
+import { normalizeHex } from '../../theme/colors';
 
 export interface MinuteRange {
   start: number;

@@ -6,11 +6,12 @@ import { Archive, CalendarDays, CalendarRange, Ellipsis, Funnel, Inbox, Moon, Pl
 import type { ReactNode } from 'react';
 import { lunarDateLabel } from '../../domain/lunar';
 import { formatDate, useI18n } from '../../i18n';
-import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { spring } from '../overlays/SheetDialog';
 import type { SidebarEditing } from './SidebarEditing';
 import type { Greeting } from './greeting';
 import type { TagItem } from './sidebarModel';
+import { normalizeHex } from '../../theme/colors';
 
 export interface SmartEntry {
   id: string;

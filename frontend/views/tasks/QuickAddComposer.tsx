@@ -10,10 +10,11 @@ import { timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
 import { nextPriority, priorityPresentation } from '../common/priority';
 import type { TagItem } from '../common/tagSuggestions';
 import { isComposingKey, useTagSuggestions } from '../common/useTagSuggestions';
-import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
 import { DateTimePickerDialog } from './picker/DateTimePicker';
 import { composerTiming, effectiveTiming } from './taskListView';
+import { normalizeHex } from '../../theme/colors';
 
 export interface QuickAddComposerProps {
   placeholder: string;

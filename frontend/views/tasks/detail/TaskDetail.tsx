@@ -30,9 +30,10 @@ import { TaskCheckbox } from '../../common/TaskCheckbox';
 import type { TagItem } from '../../common/tagSuggestions';
 import { useReorderAnimation } from '../../common/useReorderAnimation';
 import { isComposingKey, useTagSuggestions } from '../../common/useTagSuggestions';
-import { INBOX_COLOR, normalizeHex, TAG_CHIP_FALLBACK, tagColorFallback } from '../../workspace/colors';
+import { INBOX_COLOR, TAG_CHIP_FALLBACK, tagColorFallback } from '../../workspace/colors';
 import type { TaskChanges } from '../../workspace/workspaceActions';
 import { DateTimePickerDialog } from '../picker/DateTimePicker';
+import { normalizeHex } from '../../../theme/colors';
 
 export interface TaskDetailProps {
   task: TaskView;
