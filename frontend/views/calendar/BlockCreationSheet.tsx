@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { defaultReminderOffsets, timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
-import type { PriorityName } from '../../domain/taskRules';
+import { bareTagName, cleanTagName, type PriorityName } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
 import { priorityPresentations } from '../common/priority';
 import type { TagItem } from '../common/tagSuggestions';
@@ -48,7 +48,7 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
   const { keyboardInset, availableHeight } = useKeyboardInset();
 
   const addTag = async (name: string): Promise<void> => {
-    const clean = name.trim().replace(/^#+/, '').trim();
+    const clean = cleanTagName(name);
     if (!clean) return;
     try {
       if (!availableTags.some((tag) => tagNameKey(tag.label) === tagNameKey(clean))) await onUpsertTag(clean, null);
@@ -192,7 +192,7 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
             .map((tag) => (
               <button key={tag.id} type="button" onClick={() => setTags((old) => toggleTagName(old, tag.label))} className="flex items-center gap-1 rounded-full border border-(--border-hairline) px-2 py-0.5 text-xs text-(--text-secondary)">
                 <span className="h-2 w-2 rounded-full" style={{ background: tag.color }} />
-                {tag.label.replace(/^#/, '')}
+                {bareTagName(tag.label)}
               </button>
             ))}
           <input

@@ -1,6 +1,6 @@
 // Rules of the time block creation sheet: tag names, reminder choices and their summary.
 
-import { normalizeTagNames } from '../../domain/taskRules';
+import { cleanTagName, normalizeTagNames } from '../../domain/taskRules';
 import type { MessageKey } from '../../i18n';
 
 export interface ReminderChoice {
@@ -19,7 +19,7 @@ export const reminderChoices: readonly ReminderChoice[] = Object.freeze([
 
 /** A tag name as compared: every leading "#" removed, trimmed, lower case. */
 export function tagNameKey(name: string): string {
-  return name.trim().replace(/^#+/, '').trim().toLowerCase();
+  return cleanTagName(name).toLowerCase();
 }
 
 /** Whether a name is already among `names`, compared as tag names. */
@@ -31,7 +31,7 @@ export function hasTagName(names: readonly string[], name: string): boolean {
 /** The selection with `name` added (no duplicates) or, when it is selected, removed. */
 export function toggleTagName(selected: readonly string[], name: string): string[] {
   if (hasTagName(selected, name)) return selected.filter((other) => tagNameKey(other) !== tagNameKey(name));
-  return normalizeTagNames(selected, name.trim().replace(/^#+/, '').trim());
+  return normalizeTagNames(selected, cleanTagName(name));
 }
 
 /** Reminder offsets with one choice toggled, in ascending order. */

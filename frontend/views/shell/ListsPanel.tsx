@@ -12,6 +12,7 @@ import type { SidebarEditing } from './SidebarEditing';
 import type { Greeting } from './greeting';
 import type { TagItem } from './sidebarModel';
 import { normalizeHex } from '../../theme/colors';
+import { bareTagName } from '../../domain/taskRules';
 
 export interface SmartEntry {
   id: string;
@@ -158,7 +159,7 @@ export function ListsPanel(props: ListsPanelProps) {
         <Group title={t('app.tags.title')} addLabel={t('app.tags.add')} onAdd={() => editing.openTagEditor()}>
           <ul>
             {tags.map((tag) => {
-              const name = tag.label.replace(/^#/, '');
+              const name = bareTagName(tag.label);
               return (
                 <motion.li
                   key={tag.id}

@@ -9,7 +9,7 @@ import { formatDate, useI18n } from '../../i18n';
 import { dayKeyToDate, localDateKey } from '../../domain/dayKeys';
 import { defaultTaskFilter, type TaskFilter } from '../../domain/filters';
 import type { HabitView } from '../../domain/habits';
-import type { TaskView } from '../../domain/taskRules';
+import { bareTagName, type TaskView } from '../../domain/taskRules';
 import type { TaskTimingDraft } from '../../domain/taskTiming';
 import type { TagItem } from '../common/tagSuggestions';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
@@ -337,7 +337,7 @@ export function TasksPage(props: TasksPageProps) {
   let title: string;
   let subtitle = '';
   if (activeTagLabel) {
-    title = `# ${activeTagLabel.replace(/^#+/, '')}`;
+    title = `# ${bareTagName(activeTagLabel)}`;
     subtitle = t('tasks.taggedDescription');
   } else if (activeFilterId) {
     title = customFilters.find((f) => f.id === activeFilterId)?.name ?? t('tasks.customFilter');
