@@ -314,21 +314,23 @@ export function describeReminderOffsets(offsets: readonly unknown[] | null | und
   return translate('tasks.reminderMinutesBefore', { count: minutes });
 }
 
-/** The date editor's own reminder row summary. */
-export function reminderEditorSummary(offsets: readonly unknown[] | null | undefined): string {
+/** The message naming a reminder list without its persistent mark: none, a count, at the end, or the one choice. */
+export function reminderLabel(offsets: readonly unknown[] | null | undefined): { key: MessageKey; count?: number } {
   const settings = decodeReminderOffsets(offsets);
   const count = reminderCount(settings);
-  if (count === 0) return translate('tasks.none');
-  let text: string;
-  if (count > 1) {
-    text = translate('tasks.reminderCount', { count });
-  } else if (settings.atEnd) {
-    text = translate('tasks.reminderAtEnd');
-  } else {
-    const option = reminderOptions.find((o) => o.minutes === settings.offsets[0]);
-    text = translate(option ? option.key : 'tasks.custom');
-  }
-  return settings.persistent ? translate('tasks.persistentReminderSummary', { label: text }) : text;
+  if (count === 0) return { key: 'tasks.none' };
+  if (count > 1) return { key: 'tasks.reminderCount', count };
+  if (settings.atEnd) return { key: 'tasks.reminderAtEnd' };
+  const option = reminderOptions.find((o) => o.minutes === settings.offsets[0]);
+  return { key: option ? option.key : 'tasks.custom' };
+}
+
+/** The date editor's own reminder row summary. */
+export function reminderEditorSummary(offsets: readonly unknown[] | null | undefined): string {
+  const label = reminderLabel(offsets);
+  if (label.key === 'tasks.none') return translate(label.key);
+  const text = label.count === undefined ? translate(label.key) : translate(label.key, { count: label.count });
+  return decodeReminderOffsets(offsets).persistent ? translate('tasks.persistentReminderSummary', { label: text }) : text;
 }
 
 function shortDay(key: string): string {

@@ -1,7 +1,7 @@
 // The sheet that turns a range drawn on the hour grid into a new task.
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { defaultReminderOffsets, timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
+import { defaultReminderOffsets, reminderOptions, timingSummary, toggleReminderMinutes, type TaskTimingDraft } from '../../domain/taskTiming';
 import { bareTagName, cleanTagName, type PriorityName } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
 import { priorityPresentations } from '../common/priority';
@@ -11,7 +11,7 @@ import { useKeyboardInset } from '../common/useKeyboardInset';
 import { SheetDialog } from '../overlays/SheetDialog';
 import { TAG_CHIP_FALLBACK, withAlpha } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
-import { hasTagName, reminderChoices, reminderSummary, tagNameKey, toggleReminder, toggleTagName } from './creationRules';
+import { hasTagName, reminderSummary, tagNameKey, toggleTagName } from './creationRules';
 
 export interface BlockCreationSheetProps {
   value: TaskTimingDraft | null;
@@ -233,11 +233,11 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
           <button type="button" aria-pressed={reminders.length === 0} onClick={() => setReminders([])} className={`rounded-full border px-2.5 py-1 text-xs ${reminders.length === 0 ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
             {t('tasks.noReminder')}
           </button>
-          {reminderChoices.map((choice) => {
+          {reminderOptions.map((choice) => {
             const on = reminders.includes(choice.minutes);
             return (
-              <button key={choice.minutes} type="button" aria-pressed={on} onClick={() => setReminders((old) => toggleReminder(old, choice.minutes))} className={`rounded-full border px-2.5 py-1 text-xs ${on ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
-                {t(choice.label)}
+              <button key={choice.minutes} type="button" aria-pressed={on} onClick={() => setReminders((old) => toggleReminderMinutes(old, choice.minutes))} className={`rounded-full border px-2.5 py-1 text-xs ${on ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
+                {t(choice.key)}
               </button>
             );
           })}
