@@ -14,6 +14,7 @@ import {
   shiftDayKey,
   taskDateKey,
   todayKey,
+  zonedWallTimeNear,
 } from './dayKeys';
 import { isLiveRecord, sameInstant, type EntityWrites } from './entityWrites';
 
@@ -200,12 +201,6 @@ export function timingPatch(draft: TaskTimingDraft, mode: TimingMode | string, t
   };
 }
 
-/** Minutes since midnight of a wall time's clock part, and its day number, read as one figure. */
-function wallMinutes(wall: string): number {
-  const minutes = Number(wall.slice(11, 13)) * 60 + Number(wall.slice(14, 16));
-  return dayNumber(wall.slice(0, 10)) * 1440 + minutes;
-}
-
 type RolloverTask = Pick<TaskRecord, 'dueAt' | 'startAt' | 'endAt' | 'isAllDay' | 'timezone'>;
 export type RolloverPatch = Pick<TaskRecord, 'startAt' | 'endAt' | 'dueAt'>;
 
@@ -232,16 +227,9 @@ export function rolloverPatch(task: RolloverTask, targetDay: string): RolloverPa
       local.setHours(Number(wall.slice(11, 13)), Number(wall.slice(14, 16)), 0, 0);
       return new Date(local.getTime() + withinMinute).toISOString();
     }
-    // Another zone: step whole days, then correct by the wall-time difference that a
-    // daylight-saving change between the two days left (twice, in case the first correction
-    // itself crosses a change).
-    let result = time + shift * 86_400_000;
-    for (let i = 0; i < 2; i += 1) {
-      const shown = formatZonedDateTime(result, zone);
-      const diff = wallMinutes(wanted) - wallMinutes(shown);
-      if (diff === 0) break;
-      result += diff * 60_000;
-    }
+    // Another zone: step whole days, then correct by what a daylight-saving change between
+    // the two days left.
+    const result = zonedWallTimeNear(wanted, zone, time + shift * 86_400_000);
     return new Date(result).toISOString();
   };
 
