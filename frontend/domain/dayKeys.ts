@@ -168,9 +168,12 @@ export interface DatedTask {
  */
 export function taskDateKey(task: DatedTask): string {
   const value = task.dueAt || task.startAt;
-  if (!value) return '';
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
-  return formatZonedDateTime(value, zone).slice(0, 10);
+  return value ? zonedDayKey(value, taskZone(task)) : '';
+}
+
+/** The zone a task's instants are read in: an all-day task's own zone, else the device's. */
+export function taskZone(task: Pick<DatedTask, 'isAllDay' | 'timezone'>): string {
+  return task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
 }
 
 /** Day key of a local date. */

@@ -13,6 +13,7 @@ import {
   localDateTimeToIso,
   shiftDayKey,
   taskDateKey,
+  taskZone,
   todayKey,
   zonedWallTimeNear,
 } from './dayKeys';
@@ -120,7 +121,7 @@ type TimingFields = Pick<TaskRecord, 'dueAt' | 'startAt' | 'endAt' | 'isAllDay' 
 
 /** The editor's draft of a task: the due day and time in due mode, the time block otherwise. */
 export function draftFromTask(task: TimingFields, dueMode = false): TaskTimingDraft {
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+  const zone = taskZone(task);
   const startSource = dueMode ? task.dueAt : task.startAt;
   const startText = startSource ? formatZonedDateTime(startSource, zone) : '';
   const endText = dueMode || !task.endAt ? '' : formatZonedDateTime(task.endAt);
@@ -209,7 +210,7 @@ export function rolloverPatch(task: RolloverTask, targetDay: string): RolloverPa
   const fromDay = taskDateKey(task);
   if (!fromDay || !isDayKey(targetDay)) return { startAt: task.startAt, endAt: task.endAt, dueAt: task.dueAt };
   const shift = Math.round(dayNumber(targetDay) - dayNumber(fromDay));
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+  const zone = taskZone(task);
   const inDeviceZone = canonicalTimeZone(zone) === canonicalTimeZone(deviceTimeZone);
 
   const move = (value: string | null): string | null => {
