@@ -141,38 +141,48 @@ Result<Json> cmdOpenTrustedReleaseUrl(platform::App& app, const ArgReader& args)
 #undef READ
 
 struct Command {
-  CommandInfo info;
+  std::string_view name;
   Body body;
 };
 
-constexpr std::array<Command, 21> kCommands{{
-    {{"show_main_window", false}, cmdShowMainWindow},
-    {{"get_main_window_state", false}, cmdGetMainWindowState},
-    {{"set_desktop_locale", true}, cmdSetDesktopLocale},
-    {{"get_launch_at_login", false}, cmdGetLaunchAtLogin},
-    {{"set_launch_at_login", false}, cmdSetLaunchAtLogin},
-    {{"toggle_desktop_widget", false}, cmdToggleDesktopWidget},
-    {{"get_desktop_widget", false}, cmdGetDesktopWidget},
-    {{"notify_desktop_widget", false}, cmdNotifyDesktopWidget},
-    {{"set_widget_opacity", false}, cmdSetWidgetOpacity},
-    {{"set_widget_pinned", false}, cmdSetWidgetPinned},
-    {{"get_widget_pinned", false}, cmdGetWidgetPinned},
-    {{"show_task_reminder", false}, cmdShowTaskReminder},
-    {{"show_native_notification", false}, cmdShowNativeNotification},
-    {{"show_desktop_reminder_card", true}, cmdShowDesktopReminderCard},
-    {{"dismiss_desktop_reminder_card", true}, cmdDismissDesktopReminderCard},
-    {{"list_desktop_reminder_cards", true}, cmdListDesktopReminderCards},
-    {{"reminder_card_action", true}, cmdReminderCardAction},
-    {{"get_reminder_card_geometry", false}, cmdGetReminderCardGeometry},
-    {{"set_reminder_window_height", true}, cmdSetReminderWindowHeight},
-    {{"check_for_updates", true}, cmdCheckForUpdates},
-    {{"open_trusted_release_url", true}, cmdOpenTrustedReleaseUrl},
+// One body per command of the contract (config/shell-commands.json), in its order; the names
+// repeat the contract's so that the table reads on its own, and the build fails when they differ.
+constexpr std::array<Command, contract::kCommands.size()> kCommands{{
+    {"show_main_window", cmdShowMainWindow},
+    {"get_main_window_state", cmdGetMainWindowState},
+    {"set_desktop_locale", cmdSetDesktopLocale},
+    {"get_launch_at_login", cmdGetLaunchAtLogin},
+    {"set_launch_at_login", cmdSetLaunchAtLogin},
+    {"toggle_desktop_widget", cmdToggleDesktopWidget},
+    {"get_desktop_widget", cmdGetDesktopWidget},
+    {"notify_desktop_widget", cmdNotifyDesktopWidget},
+    {"set_widget_opacity", cmdSetWidgetOpacity},
+    {"set_widget_pinned", cmdSetWidgetPinned},
+    {"get_widget_pinned", cmdGetWidgetPinned},
+    {"show_task_reminder", cmdShowTaskReminder},
+    {"show_native_notification", cmdShowNativeNotification},
+    {"show_desktop_reminder_card", cmdShowDesktopReminderCard},
+    {"dismiss_desktop_reminder_card", cmdDismissDesktopReminderCard},
+    {"list_desktop_reminder_cards", cmdListDesktopReminderCards},
+    {"reminder_card_action", cmdReminderCardAction},
+    {"get_reminder_card_geometry", cmdGetReminderCardGeometry},
+    {"set_reminder_window_height", cmdSetReminderWindowHeight},
+    {"check_for_updates", cmdCheckForUpdates},
+    {"open_trusted_release_url", cmdOpenTrustedReleaseUrl},
 }};
 
-const Command* findCommand(std::string_view name) {
-  for (const auto& c : kCommands)
-    if (c.info.name == name) return &c;
-  return nullptr;
+constexpr bool tableFollowsContract() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    if (kCommands[i].name != contract::kCommands[i].name || kCommands[i].body == nullptr) return false;
+  return true;
+}
+static_assert(tableFollowsContract(), "the command table differs from config/shell-commands.json");
+
+// The command's index in the table and the contract, or -1.
+int findCommand(std::string_view name) {
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    if (kCommands[i].name == name) return static_cast<int>(i);
+  return -1;
 }
 
 void respond(platform::Responder& responder, Result<Json> result) {
@@ -182,30 +192,22 @@ void respond(platform::Responder& responder, Result<Json> result) {
 
 }  // namespace
 
-std::span<const CommandInfo> commandSet() {
-  static const auto infos = [] {
-    std::array<CommandInfo, kCommands.size()> out{};
-    for (std::size_t i = 0; i < kCommands.size(); ++i) out[i] = kCommands[i].info;
-    return out;
-  }();
-  return infos;
-}
-
 Result<Json> run_command(platform::App& app, std::string_view name, const Json& args) {
-  const Command* command = findCommand(name);
-  if (!command) return platform::err("Command " + std::string(name) + " not found");
-  return command->body(app, ArgReader(name, args));
+  const int at = findCommand(name);
+  if (at < 0) return platform::err("Command " + std::string(name) + " not found");
+  return kCommands[at].body(app, ArgReader(name, args));
 }
 
 bool invoke_handler(platform::App& app, platform::Invocation call) {
-  const Command* command = findCommand(call.command);
-  if (!command) return false;
-  if (!command->info.async) {
-    respond(*call.responder, command->body(app, ArgReader(call.command, call.args)));
+  const int at = findCommand(call.command);
+  if (at < 0) return false;
+  const Body body = kCommands[at].body;
+  if (!contract::kCommands[at].async) {
+    respond(*call.responder, body(app, ArgReader(call.command, call.args)));
     return true;
   }
-  app.spawn([&app, command, call = std::move(call)]() {
-    respond(*call.responder, command->body(app, ArgReader(call.command, call.args)));
+  app.spawn([&app, body, call = std::move(call)]() {
+    respond(*call.responder, body(app, ArgReader(call.command, call.args)));
   });
   return true;
 }

@@ -2,6 +2,7 @@
 // their delivery as a card or a native notification, and the texts that name their time.
 
 import type { TaskRecord } from '../data/entities';
+import { dayNumber, deviceTimeZone, zonedDayKey } from '../domain/dayKeys';
 import { decodeReminderOffsets } from '../domain/taskTiming';
 import { formatDate, translate } from '../i18n';
 import {
@@ -163,18 +164,7 @@ const DAY_MS = 86400000;
 
 /** The calendar day of an instant in a zone (local when none or unknown), as a UTC midnight. */
 function dayStamp(instant: number, zone: string | null): number {
-  if (zone) {
-    try {
-      const parts = new Intl.DateTimeFormat('en-CA', { timeZone: zone, year: 'numeric', month: '2-digit', day: '2-digit' })
-        .formatToParts(instant)
-        .reduce<Record<string, string>>((all, part) => ({ ...all, [part.type]: part.value }), {});
-      return Date.UTC(Number(parts.year), Number(parts.month) - 1, Number(parts.day));
-    } catch {
-      // An unknown zone: the local day.
-    }
-  }
-  const d = new Date(instant);
-  return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate());
+  return dayNumber(zonedDayKey(instant, zone ?? deviceTimeZone)) * DAY_MS;
 }
 
 function dayLabel(instant: number, zone: string | null, now: number): string {

@@ -1,4 +1,7 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import contract from '../../config/shell-commands.json';
 import * as bridge from './shellBridge';
 import { listenEvent } from './shellBridgeListen';
 
@@ -80,6 +83,108 @@ describe('command wrappers', () => {
       throw 'not trusted';
     });
     await expect(bridge.openTrustedReleaseUrl('https://x/')).rejects.toBe('not trusted');
+  });
+});
+
+type ArgType = 'string' | 'boolean' | 'number' | 'unsigned' | 'string?' | 'boolean?' | 'reminderCard';
+interface CommandSpec {
+  name: string;
+  async: boolean;
+  args: { key: string; type: ArgType }[];
+}
+const commands = contract.commands as CommandSpec[];
+
+const isText = (value: unknown): boolean => typeof value === 'string';
+
+/** Whether a value sent for an argument is what the shell reads for its type. */
+function fitsType(value: unknown, type: ArgType): boolean {
+  switch (type) {
+    case 'string':
+      return isText(value);
+    case 'boolean':
+      return typeof value === 'boolean';
+    case 'number':
+      return typeof value === 'number' && Number.isFinite(value);
+    case 'unsigned':
+      return Number.isSafeInteger(value) && (value as number) >= 0;
+    case 'string?':
+      return value === undefined || value === null || isText(value);
+    case 'boolean?':
+      return value === undefined || value === null || typeof value === 'boolean';
+    case 'reminderCard': {
+      const card = value as Record<string, unknown> | null;
+      return typeof card === 'object' && card !== null && ['id', 'taskId', 'title', 'body'].every((key) => isText(card[key]));
+    }
+  }
+}
+
+const card: bridge.ReminderCardPayload = { id: 'c', taskId: 't', title: 'x', body: '' };
+
+// One call of each wrapper, by the command it stands for.
+const wrapperCalls: [string, () => Promise<unknown>][] = [
+  ['show_main_window', () => bridge.showMainWindow()],
+  ['get_main_window_state', () => bridge.getMainWindowState()],
+  ['set_desktop_locale', () => bridge.setDesktopLocale('en-US')],
+  ['get_launch_at_login', () => bridge.getLaunchAtLogin()],
+  ['set_launch_at_login', () => bridge.setLaunchAtLogin(true)],
+  ['toggle_desktop_widget', () => bridge.toggleDesktopWidget()],
+  ['get_desktop_widget', () => bridge.getDesktopWidget()],
+  ['notify_desktop_widget', () => bridge.notifyDesktopWidget('idle')],
+  ['set_widget_opacity', () => bridge.setWidgetOpacity(0.4)],
+  ['set_widget_pinned', () => bridge.setWidgetPinned(true)],
+  ['get_widget_pinned', () => bridge.getWidgetPinned()],
+  ['show_task_reminder', () => bridge.showDesktopTaskReminder('t', 'a', 'b')],
+  ['show_native_notification', () => bridge.sendNativeToast('a', 'b')],
+  ['show_desktop_reminder_card', () => bridge.showDesktopReminderCard(card)],
+  ['show_desktop_reminder_card', () => bridge.showDesktopReminderCard(card, 'body')],
+  ['dismiss_desktop_reminder_card', () => bridge.dismissDesktopReminderCard('c')],
+  ['list_desktop_reminder_cards', () => bridge.listDesktopReminderCards()],
+  ['reminder_card_action', () => bridge.reminderCardAction('c', 't', 'open')],
+  ['get_reminder_card_geometry', () => bridge.getReminderCardGeometry()],
+  ['set_reminder_window_height', () => bridge.setReminderWindowHeight(80.5, 2)],
+  ['check_for_updates', () => bridge.checkForUpdates()],
+  ['open_trusted_release_url', () => bridge.openTrustedReleaseUrl('https://x/')],
+];
+
+/** Every command name the page's sources pass to invokeShellCommand as a literal. */
+function invokedNames(): string[] {
+  const root = resolve(import.meta.dirname, '..');
+  const names: string[] = [];
+  const walk = (dir: string): void => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (/\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name)) {
+        for (const match of readFileSync(path, 'utf8').matchAll(/invokeShellCommand(?:<[^>(]*>)?\(\s*'([^']*)'/g)) names.push(match[1] as string);
+      }
+    }
+  };
+  walk(root);
+  return names;
+}
+
+describe('the command contract', () => {
+  const declared = new Map(commands.map((spec) => [spec.name, spec]));
+
+  it('declares each command once, and the page has a wrapper for each and for nothing else', () => {
+    expect(declared.size).toBe(commands.length);
+    expect([...new Set(wrapperCalls.map(([name]) => name))].sort()).toEqual([...declared.keys()].sort());
+    const invoked = invokedNames();
+    expect(invoked.length).toBeGreaterThanOrEqual(declared.size);
+    expect(invoked.filter((name) => !declared.has(name))).toEqual([]);
+  });
+
+  it.each(wrapperCalls)('%s: the wrapper sends its command with the declared argument shapes', async (name, call) => {
+    const ipc = installIpc(async () => null);
+    await call().catch(() => undefined);
+    expect(ipc.invoke).toHaveBeenCalledTimes(1);
+    const [sent, sentArgs] = ipc.invoke.mock.calls[0] ?? [];
+    expect(sent).toBe(name);
+    const spec = declared.get(name)!;
+    const args = sentArgs ?? {};
+    const keys = new Set(spec.args.map((arg) => arg.key));
+    expect(Object.keys(args).filter((key) => !keys.has(key))).toEqual([]);
+    for (const arg of spec.args) expect({ key: arg.key, fits: fitsType(args[arg.key], arg.type) }).toEqual({ key: arg.key, fits: true });
   });
 });
 

@@ -2,6 +2,7 @@
 // tasks, so that the widget hears of a change only when one happened.
 
 import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import { zonedDayKey } from '../domain/dayKeys';
 import { translate } from '../i18n';
 
 export type FocusStatusText = 'running' | 'paused' | 'idle';
@@ -19,21 +20,17 @@ export function focusStatusOf(sessions: readonly FeedSession[]): FocusStatusText
   return newest ? (newest.status as 'running' | 'paused') : 'idle';
 }
 
-const dayFormatter = (): Intl.DateTimeFormat =>
-  new Intl.DateTimeFormat('en-CA', { year: 'numeric', month: '2-digit', day: '2-digit' });
-
 const labelKeys = { running: 'runtime.focusRunning', paused: 'runtime.focusPaused', idle: 'runtime.focusIdle' } as const;
 
 /** The signature of today's tasks (device zone), the focus status and its label in the current locale. */
 export function widgetFeedSignature(tasks: readonly FeedTask[], status: FocusStatusText, now: Date = new Date()): string {
-  const format = dayFormatter();
-  const today = format.format(now);
+  const today = zonedDayKey(now);
   const items = tasks
     .filter((task) => {
       const when = task.dueAt || task.startAt;
       if (!when || task.status === 'abandoned') return false;
       const time = Date.parse(when);
-      return Number.isFinite(time) && format.format(time) === today;
+      return Number.isFinite(time) && zonedDayKey(time) === today;
     })
     .map((task, index) => ({ task, index }))
     .sort((a, b) => {

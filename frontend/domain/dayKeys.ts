@@ -91,6 +91,31 @@ export function formatZonedDateTime(value: string | number | Date | null | undef
   return `${year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
 }
 
+/** Day key of an instant in `zone` (the device's zone unless given; a refused zone reads as the device's). */
+export function zonedDayKey(value: string | number | Date, zone: string = deviceTimeZone): string {
+  return formatZonedDateTime(value, zone).slice(0, 10);
+}
+
+/** Minutes since 1 January 1970 of a wall time "YYYY-MM-DDTHH:MM", read as if it were UTC. */
+function wallMinutes(wall: string): number {
+  return dayNumber(wall.slice(0, 10)) * 1440 + Number(wall.slice(11, 13)) * 60 + Number(wall.slice(14, 16));
+}
+
+/**
+ * The instant near `guess` whose wall time in `zone` is `wall` ("YYYY-MM-DDTHH:MM"): the guess
+ * corrected by the wall-time difference (twice, in case the first correction itself crosses a
+ * daylight-saving change). Seconds and milliseconds of the guess are kept.
+ */
+export function zonedWallTimeNear(wall: string, zone: string, guess: number): number {
+  let result = guess;
+  for (let i = 0; i < 2; i += 1) {
+    const diff = wallMinutes(wall) - wallMinutes(formatZonedDateTime(result, zone));
+    if (diff === 0) break;
+    result += diff * 60_000;
+  }
+  return result;
+}
+
 /** A local date and time built from its parts, valid for years below 100 too. */
 function localDate(year: number, month: number, day: number, hours = 0, minutes = 0, seconds = 0, ms = 0): Date {
   const d = new Date(2000, 0, 1, hours, minutes, seconds, ms);
@@ -143,9 +168,12 @@ export interface DatedTask {
  */
 export function taskDateKey(task: DatedTask): string {
   const value = task.dueAt || task.startAt;
-  if (!value) return '';
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
-  return formatZonedDateTime(value, zone).slice(0, 10);
+  return value ? zonedDayKey(value, taskZone(task)) : '';
+}
+
+/** The zone a task's instants are read in: an all-day task's own zone, else the device's. */
+export function taskZone(task: Pick<DatedTask, 'isAllDay' | 'timezone'>): string {
+  return task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
 }
 
 /** Day key of a local date. */

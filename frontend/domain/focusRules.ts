@@ -4,7 +4,7 @@
 
 import type { FocusMode, FocusSessionRecord, FocusStatus, TaskRecord } from '../data/entities';
 import { formatDate, getLocale, translate, type MessageKey } from '../i18n';
-import { dayKeyToDate, formatZonedDateTime, localDateKey, localDateTimeToIso } from './dayKeys';
+import { dayKeyToDate, formatZonedDateTime, localDateKey, localDateTimeToIso, zonedDayKey } from './dayKeys';
 import { compareInstants, isLiveRecord } from './entityWrites';
 
 export const focusPresetMinutes: readonly number[] = Object.freeze([15, 25, 45, 60]);
@@ -92,7 +92,7 @@ function sessionEnd(session: Pick<FocusSession, 'endedAt' | 'startedAt'>): strin
 
 /** The day a session counts on: the day of its end (else start) in the device's zone. */
 export function focusSessionDay(session: Pick<FocusSession, 'endedAt' | 'startedAt'>): string {
-  return formatZonedDateTime(sessionEnd(session)).slice(0, 10);
+  return zonedDayKey(sessionEnd(session));
 }
 
 export interface FocusSpan {

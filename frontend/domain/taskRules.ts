@@ -107,8 +107,9 @@ export function nextSortOrder(records: readonly { sortOrder?: unknown }[]): numb
   return Math.min(Math.floor(largest) + 1, MAX_SORT_ORDER);
 }
 
-function stripHashes(name: string): string {
-  return name.replace(/^#+/, '');
+/** The name of a "#" label: every leading "#" removed, blanks kept. */
+export function bareTagName(label: string): string {
+  return label.replace(/^#+/, '');
 }
 
 /** A sort order for ordering; anything but a finite number counts as 0. */
@@ -118,12 +119,12 @@ export function sortValue(value: unknown): number {
 
 /** "#" and the tag name without its leading "#". */
 export function tagKey(name: string): string {
-  return `#${stripHashes(name)}`;
+  return `#${bareTagName(name)}`;
 }
 
 /** A typed tag name as stored: blanks trimmed, leading "#" removed. */
 export function cleanTagName(name: string): string {
-  return stripHashes(name.trim()).trim();
+  return bareTagName(name.trim()).trim();
 }
 
 /** Typed tag names flattened, cleaned, empty ones dropped and repeats (ignoring case) dropped; the first form wins. */

@@ -13,7 +13,9 @@ import {
   localDateTimeToIso,
   shiftDayKey,
   taskDateKey,
+  taskZone,
   todayKey,
+  zonedWallTimeNear,
 } from './dayKeys';
 import { isLiveRecord, sameInstant, type EntityWrites } from './entityWrites';
 
@@ -119,7 +121,7 @@ type TimingFields = Pick<TaskRecord, 'dueAt' | 'startAt' | 'endAt' | 'isAllDay' 
 
 /** The editor's draft of a task: the due day and time in due mode, the time block otherwise. */
 export function draftFromTask(task: TimingFields, dueMode = false): TaskTimingDraft {
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+  const zone = taskZone(task);
   const startSource = dueMode ? task.dueAt : task.startAt;
   const startText = startSource ? formatZonedDateTime(startSource, zone) : '';
   const endText = dueMode || !task.endAt ? '' : formatZonedDateTime(task.endAt);
@@ -200,12 +202,6 @@ export function timingPatch(draft: TaskTimingDraft, mode: TimingMode | string, t
   };
 }
 
-/** Minutes since midnight of a wall time's clock part, and its day number, read as one figure. */
-function wallMinutes(wall: string): number {
-  const minutes = Number(wall.slice(11, 13)) * 60 + Number(wall.slice(14, 16));
-  return dayNumber(wall.slice(0, 10)) * 1440 + minutes;
-}
-
 type RolloverTask = Pick<TaskRecord, 'dueAt' | 'startAt' | 'endAt' | 'isAllDay' | 'timezone'>;
 export type RolloverPatch = Pick<TaskRecord, 'startAt' | 'endAt' | 'dueAt'>;
 
@@ -214,7 +210,7 @@ export function rolloverPatch(task: RolloverTask, targetDay: string): RolloverPa
   const fromDay = taskDateKey(task);
   if (!fromDay || !isDayKey(targetDay)) return { startAt: task.startAt, endAt: task.endAt, dueAt: task.dueAt };
   const shift = Math.round(dayNumber(targetDay) - dayNumber(fromDay));
-  const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+  const zone = taskZone(task);
   const inDeviceZone = canonicalTimeZone(zone) === canonicalTimeZone(deviceTimeZone);
 
   const move = (value: string | null): string | null => {
@@ -232,16 +228,9 @@ export function rolloverPatch(task: RolloverTask, targetDay: string): RolloverPa
       local.setHours(Number(wall.slice(11, 13)), Number(wall.slice(14, 16)), 0, 0);
       return new Date(local.getTime() + withinMinute).toISOString();
     }
-    // Another zone: step whole days, then correct by the wall-time difference that a
-    // daylight-saving change between the two days left (twice, in case the first correction
-    // itself crosses a change).
-    let result = time + shift * 86_400_000;
-    for (let i = 0; i < 2; i += 1) {
-      const shown = formatZonedDateTime(result, zone);
-      const diff = wallMinutes(wanted) - wallMinutes(shown);
-      if (diff === 0) break;
-      result += diff * 60_000;
-    }
+    // Another zone: step whole days, then correct by what a daylight-saving change between
+    // the two days left.
+    const result = zonedWallTimeNear(wanted, zone, time + shift * 86_400_000);
     return new Date(result).toISOString();
   };
 
@@ -314,21 +303,23 @@ export function describeReminderOffsets(offsets: readonly unknown[] | null | und
   return translate('tasks.reminderMinutesBefore', { count: minutes });
 }
 
-/** The date editor's own reminder row summary. */
-export function reminderEditorSummary(offsets: readonly unknown[] | null | undefined): string {
+/** The message naming a reminder list without its persistent mark: none, a count, at the end, or the one choice. */
+export function reminderLabel(offsets: readonly unknown[] | null | undefined): { key: MessageKey; count?: number } {
   const settings = decodeReminderOffsets(offsets);
   const count = reminderCount(settings);
-  if (count === 0) return translate('tasks.none');
-  let text: string;
-  if (count > 1) {
-    text = translate('tasks.reminderCount', { count });
-  } else if (settings.atEnd) {
-    text = translate('tasks.reminderAtEnd');
-  } else {
-    const option = reminderOptions.find((o) => o.minutes === settings.offsets[0]);
-    text = translate(option ? option.key : 'tasks.custom');
-  }
-  return settings.persistent ? translate('tasks.persistentReminderSummary', { label: text }) : text;
+  if (count === 0) return { key: 'tasks.none' };
+  if (count > 1) return { key: 'tasks.reminderCount', count };
+  if (settings.atEnd) return { key: 'tasks.reminderAtEnd' };
+  const option = reminderOptions.find((o) => o.minutes === settings.offsets[0]);
+  return { key: option ? option.key : 'tasks.custom' };
+}
+
+/** The date editor's own reminder row summary. */
+export function reminderEditorSummary(offsets: readonly unknown[] | null | undefined): string {
+  const label = reminderLabel(offsets);
+  if (label.key === 'tasks.none') return translate(label.key);
+  const text = label.count === undefined ? translate(label.key) : translate(label.key, { count: label.count });
+  return decodeReminderOffsets(offsets).persistent ? translate('tasks.persistentReminderSummary', { label: text }) : text;
 }
 
 function shortDay(key: string): string {

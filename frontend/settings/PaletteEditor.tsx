@@ -9,7 +9,6 @@ import {
   coreSlots,
   defaultPalettes,
   exportThemeJson,
-  normalizeHexColor,
   prioritySlots,
   resolvedPalette,
   themePresets,
@@ -17,6 +16,7 @@ import {
   type ThemeSlot,
 } from '../theme/customPalette';
 import { useCustomThemeStore } from '../theme/paletteStore';
+import { normalizeHexColor } from '../theme/colors';
 
 const IMPORT_PLACEHOLDER = '{"light":{"accent":"#2F6FED"},"dark":{"accent":"#6EA2FF"}}';
 

@@ -5,7 +5,6 @@ import {
   deriveThemeVariables,
   exportThemeJson,
   mixColors,
-  normalizeHexColor,
   parseThemeJson,
   readableTextColor,
   relativeLuminance,
@@ -13,19 +12,6 @@ import {
 } from './customPalette';
 
 describe('colour functions', () => {
-  it.each([
-    ['  5a4fd8 ', '#5A4FD8'],
-    ['#abc', '#AABBCC'],
-    ['ABC', '#AABBCC'],
-    ['#12345', null],
-    ['red', null],
-    ['##abc', null],
-    ['', null],
-    [42, null],
-  ])('normalizeHexColor(%j) is %j', (text, expected) => {
-    expect(normalizeHexColor(text)).toBe(expected);
-  });
-
   it.each([
     ['#000000', '#FFFFFF', 0.5, '#808080'],
     ['#5A4FD8', '#000000', 0.12, '#4F46BE'],

@@ -3,6 +3,7 @@
 
 import { translate, type MessageKey } from '../i18n';
 import type { ResolvedTheme } from './appearanceStore';
+import { hexToRgb, normalizeHexColor } from './colors';
 
 export type ThemeSlot =
   | 'accent'
@@ -97,18 +98,9 @@ export function isThemeSlot(value: string): value is ThemeSlot {
 
 // ---- colour functions ----
 
-/** "#RRGGBB" in upper case for 3 or 6 hex digits (with or without "#", blanks around allowed); null otherwise. */
-export function normalizeHexColor(text: unknown): string | null {
-  if (typeof text !== 'string') return null;
-  const match = /^#?([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.exec(text.trim());
-  if (!match) return null;
-  const digits = match[1]!.length === 3 ? [...match[1]!].map((d) => d + d).join('') : match[1]!;
-  return `#${digits.toUpperCase()}`;
-}
-
 function channels(color: string): [number, number, number] {
-  const hex = normalizeHexColor(color) ?? '#000000';
-  return [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16)) as [number, number, number];
+  const { r, g, b } = hexToRgb(normalizeHexColor(color) ?? '#000000');
+  return [r, g, b];
 }
 
 function hex(value: number): string {

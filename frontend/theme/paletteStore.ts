@@ -10,7 +10,6 @@ import {
   deriveThemeVariables,
   emptyTheme,
   isEmptyTheme,
-  normalizeHexColor,
   parseThemeJson,
   sameTheme,
   sanitizeTheme,
@@ -20,6 +19,7 @@ import {
   type ThemePresetId,
   type ThemeSlot,
 } from './customPalette';
+import { normalizeHexColor } from './colors';
 
 export const CUSTOM_THEME_KEY = 'tovimar-custom-theme';
 export const THEME_VARS_KEY = 'tovimar-theme-vars';

@@ -3,6 +3,7 @@ commands and built-in operations and get the exact answers and error texts."""
 
 import contextlib
 import http.server
+import json
 import os
 import socketserver
 import sys
@@ -124,6 +125,25 @@ def test_commands_answer_exactly(session, env):
             "window.webkit.messageHandlers.tovimar.postMessage(message).then(v => done({ok: v}), e => done({error: e.message}));",
             message)
         assert got == {"error": f"Command {message['cmd']} not allowed by ACL"}, got
+
+
+def test_the_program_reads_the_declared_arguments_of_every_command(session, env):
+    """Each declared command with a required argument is the real program's: asked without
+    arguments, it names its first required one (before its body runs)."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "config",
+                           "shell-commands.json")) as f:
+        commands = json.load(f)["commands"]
+    session.switch_to_page("desktop.html")
+    checked = 0
+    for command in commands:
+        required = [arg["key"] for arg in command["args"] if not arg["type"].endswith("?")]
+        if not required:
+            continue
+        name, key = command["name"], required[0]
+        expect(session, name, {}, error=f"invalid args `{key}` for command `{name}`: "
+                                        f"command {name} missing required key {key}")
+        checked += 1
+    assert checked >= 10, checked
 
 
 def test_launch_at_login_writes_an_autostart_entry(session, env):

@@ -33,21 +33,96 @@ class Dispatcher : public ::testing::Test {
   FakeApp app;
 };
 
-TEST_F(Dispatcher, KnowsTheTwentyOneCommandsOfWhichEightAreAsynchronous) {
-  std::set<std::string> names;
-  int async = 0;
-  for (const auto& c : commandSet()) {
-    names.insert(std::string(c.name));
-    async += c.async;
+using contract::ArgType;
+using contract::CommandSpec;
+
+bool isOptional(ArgType type) { return type == ArgType::OptionalString || type == ArgType::OptionalBoolean; }
+
+// A value each argument type accepts.
+Json sampleOf(ArgType type) {
+  switch (type) {
+    case ArgType::String:
+    case ArgType::OptionalString: return "x";
+    case ArgType::Boolean:
+    case ArgType::OptionalBoolean: return true;
+    case ArgType::Number: return 1.5;
+    // As the page's JSON arrives: a whole number that is not negative is parsed as unsigned.
+    case ArgType::Unsigned: return std::uint64_t{1};
+    case ArgType::ReminderCard: return Json{{"id", "c"}, {"taskId", "t"}, {"title", "x"}, {"body", ""}};
   }
-  EXPECT_EQ(names.size(), 21u);
-  EXPECT_EQ(async, 8);
-  for (const char* a : {"set_desktop_locale", "check_for_updates", "open_trusted_release_url", "show_desktop_reminder_card",
-                        "dismiss_desktop_reminder_card", "list_desktop_reminder_cards", "reminder_card_action",
-                        "set_reminder_window_height"}) {
-    int before = app.spawned;
-    dispatch(app, a, Json::object());
-    EXPECT_EQ(app.spawned, before + 1) << a;
+  return nullptr;
+}
+
+// Every declared argument with a value of its type.
+Json validArgs(const CommandSpec& spec) {
+  Json args = Json::object();
+  for (const auto& arg : spec.args) args[std::string(arg.key)] = sampleOf(arg.type);
+  return args;
+}
+
+std::string invalidPrefix(const CommandSpec& spec, std::string_view key) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(spec.name) + "`: ";
+}
+
+bool isArgumentError(const platform::Result<Json>& answer) {
+  return !answer && answer.error().rfind("invalid args ", 0) == 0;
+}
+
+class Contract : public Dispatcher {
+ protected:
+  void SetUp() override {
+    Dispatcher::SetUp();
+    // No update check may leave the machine.
+    ::unsetenv("TOVIMAR_UPDATER_ENDPOINT");
+  }
+};
+
+TEST_F(Contract, EveryCommandIsHandledOnTheThreadTheContractNames) {
+  std::set<std::string_view> names;
+  for (const auto& spec : contract::kCommands) {
+    EXPECT_TRUE(names.insert(spec.name).second) << "declared twice: " << spec.name;
+    const int before = app.spawned;
+    auto call = dispatch(app, std::string(spec.name), validArgs(spec));
+    EXPECT_TRUE(call.handled) << spec.name;
+    EXPECT_EQ(app.spawned, before + (spec.async ? 1 : 0)) << spec.name;
+    EXPECT_TRUE(call.responder->value || call.responder->error) << spec.name << " never answered";
+  }
+}
+
+TEST_F(Contract, EveryBodyReadsExactlyTheDeclaredArgumentsInTheirOrder) {
+  for (const auto& spec : contract::kCommands) {
+    const std::string name(spec.name);
+    // With every declared argument given, no body asks for another one.
+    auto full = run_command(app, name, validArgs(spec));
+    EXPECT_FALSE(isArgumentError(full)) << name << ": " << full.error();
+    for (std::size_t i = 0; i < spec.args.size(); ++i) {
+      const auto& arg = spec.args[i];
+      const std::string key(arg.key);
+      // A value no type accepts: the body reads this key with its type.
+      Json wrong = validArgs(spec);
+      wrong[key] = Json::array();
+      auto refused = run_command(app, name, wrong);
+      ASSERT_FALSE(refused) << name << "." << key;
+      EXPECT_EQ(refused.error().rfind(invalidPrefix(spec, key), 0), 0u) << name << "." << key << ": " << refused.error();
+      // Without this and the later arguments, the first required one of them is reported:
+      // the body reads them in the declared order.
+      Json head = Json::object();
+      for (std::size_t j = 0; j < i; ++j) head[std::string(spec.args[j].key)] = sampleOf(spec.args[j].type);
+      std::size_t first = i;
+      while (first < spec.args.size() && isOptional(spec.args[first].type)) ++first;
+      if (first < spec.args.size()) {
+        const std::string missing(spec.args[first].key);
+        auto answer = run_command(app, name, head);
+        ASSERT_FALSE(answer) << name << " without " << key;
+        EXPECT_EQ(answer.error(), invalidPrefix(spec, missing) + "command " + name + " missing required key " + missing);
+      }
+      if (isOptional(arg.type)) {
+        Json given = validArgs(spec);
+        given[key] = nullptr;
+        auto answer = run_command(app, name, given);
+        EXPECT_FALSE(isArgumentError(answer)) << name << "." << key << " = null: " << answer.error();
+      }
+    }
   }
 }
 

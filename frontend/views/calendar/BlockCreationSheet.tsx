@@ -1,8 +1,8 @@
 // The sheet that turns a range drawn on the hour grid into a new task.
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { defaultReminderOffsets, timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
-import type { PriorityName } from '../../domain/taskRules';
+import { defaultReminderOffsets, reminderOptions, timingSummary, toggleReminderMinutes, type TaskTimingDraft } from '../../domain/taskTiming';
+import { bareTagName, cleanTagName, type PriorityName } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
 import { priorityPresentations } from '../common/priority';
 import type { TagItem } from '../common/tagSuggestions';
@@ -11,7 +11,7 @@ import { useKeyboardInset } from '../common/useKeyboardInset';
 import { SheetDialog } from '../overlays/SheetDialog';
 import { TAG_CHIP_FALLBACK, withAlpha } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
-import { hasTagName, reminderChoices, reminderSummary, tagNameKey, toggleReminder, toggleTagName } from './creationRules';
+import { hasTagName, reminderSummary, tagNameKey, toggleTagName } from './creationRules';
 
 export interface BlockCreationSheetProps {
   value: TaskTimingDraft | null;
@@ -48,7 +48,7 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
   const { keyboardInset, availableHeight } = useKeyboardInset();
 
   const addTag = async (name: string): Promise<void> => {
-    const clean = name.trim().replace(/^#+/, '').trim();
+    const clean = cleanTagName(name);
     if (!clean) return;
     try {
       if (!availableTags.some((tag) => tagNameKey(tag.label) === tagNameKey(clean))) await onUpsertTag(clean, null);
@@ -192,7 +192,7 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
             .map((tag) => (
               <button key={tag.id} type="button" onClick={() => setTags((old) => toggleTagName(old, tag.label))} className="flex items-center gap-1 rounded-full border border-(--border-hairline) px-2 py-0.5 text-xs text-(--text-secondary)">
                 <span className="h-2 w-2 rounded-full" style={{ background: tag.color }} />
-                {tag.label.replace(/^#/, '')}
+                {bareTagName(tag.label)}
               </button>
             ))}
           <input
@@ -233,11 +233,11 @@ function CreationForm({ value, isMobile, customLists, availableTags, onUpsertTag
           <button type="button" aria-pressed={reminders.length === 0} onClick={() => setReminders([])} className={`rounded-full border px-2.5 py-1 text-xs ${reminders.length === 0 ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
             {t('tasks.noReminder')}
           </button>
-          {reminderChoices.map((choice) => {
+          {reminderOptions.map((choice) => {
             const on = reminders.includes(choice.minutes);
             return (
-              <button key={choice.minutes} type="button" aria-pressed={on} onClick={() => setReminders((old) => toggleReminder(old, choice.minutes))} className={`rounded-full border px-2.5 py-1 text-xs ${on ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
-                {t(choice.label)}
+              <button key={choice.minutes} type="button" aria-pressed={on} onClick={() => setReminders((old) => toggleReminderMinutes(old, choice.minutes))} className={`rounded-full border px-2.5 py-1 text-xs ${on ? 'border-(--accent) bg-(--accent-soft) text-(--accent)' : 'border-(--border-hairline) text-(--text-secondary)'}`}>
+                {t(choice.key)}
               </button>
             );
           })}

@@ -8,7 +8,7 @@ import { calendarDay, calendarDayIndex, localDateKey } from '../../domain/dayKey
 import { lunarDateLabel, lunarMonthTitle } from '../../domain/lunar';
 import { deleteEntity, describeError, savePreferences } from '../../domain/taskData';
 import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
-import { tagKey } from '../../domain/taskRules';
+import { bareTagName, cleanTagName, tagKey } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
 import { TaskDetail } from '../tasks/detail/TaskDetail';
@@ -24,6 +24,7 @@ import { AgendaView, TimelineView } from './ListViews';
 import { MonthGrid, YearView } from './OverviewViews';
 import { formatClock } from './timeAxis';
 import { useTimeGrid } from './useTimeGrid';
+import { isHexColor } from '../../theme/colors';
 
 export interface CalendarPageProps {
   workspace: Workspace;
@@ -43,7 +44,7 @@ const SLIDE_EASE = 'cubic-bezier(0.22, 1, 0.36, 1)';
 
 /** "#name" -> colour of every tag, in tag order. */
 export function tagColorMap(tags: readonly TagRecord[]): [string, string][] {
-  return tags.map((tag) => [`#${tag.name.replace(/^#/, '')}`, tag.colorHex || DEFAULT_TAG_COLOR]);
+  return tags.map((tag) => [tagKey(tag.name), tag.colorHex || DEFAULT_TAG_COLOR]);
 }
 
 export function CalendarPage(props: CalendarPageProps) {
@@ -179,7 +180,7 @@ export function CalendarPage(props: CalendarPageProps) {
   // The workspace finds an existing tag case-insensitively and gives a new one the next sort
   // order, so "work" never lands beside "Work".
   const setTagColor = (key: string, color: string): Promise<void> =>
-    workspace.upsertTag(key.replace(/^#/, ''), color).then(
+    workspace.upsertTag(bareTagName(key), color).then(
       () => undefined,
       (error: unknown) => report(error),
     );
@@ -418,7 +419,7 @@ export function CalendarPage(props: CalendarPageProps) {
         {tagEntries.map(([key, color]) => (
           <label key={key} className="flex items-center justify-between gap-2 text-(--text-primary)">
             <span className="truncate">{key}</span>
-            <input type="color" value={/^#[0-9a-f]{6}$/i.test(color) ? color : DEFAULT_TAG_COLOR} onChange={(event) => void setTagColor(key, event.target.value)} aria-label={key} />
+            <input type="color" value={isHexColor(color) ? color : DEFAULT_TAG_COLOR} onChange={(event) => void setTagColor(key, event.target.value)} aria-label={key} />
           </label>
         ))}
       </div>
@@ -426,7 +427,7 @@ export function CalendarPage(props: CalendarPageProps) {
         className="mt-2 flex items-center gap-1.5"
         onSubmit={(event) => {
           event.preventDefault();
-          const name = newTagName.trim().replace(/^#/, '');
+          const name = cleanTagName(newTagName);
           if (!name) return;
           void setTagColor(name, newTagColor);
           setNewTagName('');

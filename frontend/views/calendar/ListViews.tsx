@@ -8,6 +8,7 @@ import { blockStyle, withAlpha } from '../workspace/colors';
 import type { CalendarBlock } from './calendarBlocks';
 import { agendaDays, TIMELINE_DAYS, timelineGroups } from './listViews';
 import { formatClock } from './timeAxis';
+import { isHexColor } from '../../theme/colors';
 
 export interface AgendaViewProps {
   byDay: ReadonlyMap<number, readonly CalendarBlock[]>;
@@ -130,7 +131,7 @@ export interface TimelineViewProps {
 function accentColor(): string {
   if (typeof document === 'undefined') return '#5A4FD8';
   const value = getComputedStyle(document.documentElement).getPropertyValue('--accent').trim();
-  return /^#[0-9a-f]{6}$/i.test(value) ? value : '#5A4FD8';
+  return isHexColor(value) ? value : '#5A4FD8';
 }
 
 export function TimelineView({ anchorOffset, now, isMobile, onOpenTask, onShift, onToday }: TimelineViewProps) {

@@ -3,10 +3,11 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import type { ProjectRecord, TagRecord, TaskRecord } from '../../data/entities';
-import { dayNumber, deviceTimeZone, formatZonedDateTime, isDayKey } from '../../domain/dayKeys';
+import { dayNumber, formatZonedDateTime, isDayKey, taskZone } from '../../domain/dayKeys';
 import { usePreferences, useEntityRecords } from '../../domain/taskData';
 import { useResolvedTheme } from '../../theme/appearanceStore';
-import { normalizeHex, tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
+import { tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
+import { normalizeHex } from '../../theme/colors';
 
 export interface MinuteRange {
   start: number;
@@ -110,7 +111,7 @@ export function buildCalendarBlocks(
   for (const task of tasks) {
     const anchor = task.startAt || task.dueAt;
     if (!anchor) continue;
-    const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+    const zone = taskZone(task);
     const text = formatZonedDateTime(anchor, zone);
     if (!text) continue;
     const allDay = Boolean(task.isAllDay) || isDayKey(text);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { hasTagName, reminderSummary, toggleReminder, toggleTagName } from './creationRules';
+import { toggleReminderMinutes } from '../../domain/taskTiming';
+import { hasTagName, reminderSummary, toggleTagName } from './creationRules';
 
 describe('creation sheet rules', () => {
   it.each([
@@ -28,8 +29,8 @@ describe('creation sheet rules', () => {
   });
 
   it('reminders stay in ascending order; the 1-day choice then "No reminder" leaves none', () => {
-    expect(toggleReminder([0, 5], 1440)).toEqual([0, 5, 1440]);
-    expect(toggleReminder([60, 1440], 5)).toEqual([5, 60, 1440]);
+    expect(toggleReminderMinutes([0, 5], 1440)).toEqual([0, 5, 1440]);
+    expect(toggleReminderMinutes([60, 1440], 5)).toEqual([5, 60, 1440]);
     expect(reminderSummary([])).toEqual({ key: 'tasks.noReminder' });
   });
 });

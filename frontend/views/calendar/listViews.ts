@@ -2,7 +2,7 @@
 // listed, and the timeline's rows grouped by list.
 
 import type { ProjectRecord, TaskRecord } from '../../data/entities';
-import { deviceTimeZone, formatZonedDateTime } from '../../domain/dayKeys';
+import { formatZonedDateTime, taskZone } from '../../domain/dayKeys';
 import type { CalendarBlock } from './calendarBlocks';
 import { dayIndexOfKey } from './calendarBlocks';
 
@@ -69,7 +69,7 @@ export function timelineGroups(tasks: readonly TaskRecord[], projects: readonly 
   const lastVisible = anchor + TIMELINE_DAYS - 1;
   for (const task of tasks) {
     if (task.deletedAt || task.status === 'abandoned') continue;
-    const zone = task.isAllDay ? task.timezone || deviceTimeZone : deviceTimeZone;
+    const zone = taskZone(task);
     const first = dayOf(task.startAt, zone) ?? dayOf(task.dueAt, zone);
     if (first === null) continue;
     const last = Math.max(first, dayOf(task.endAt, zone) ?? dayOf(task.dueAt, zone) ?? first);

@@ -1,6 +1,8 @@
 // "#" tag suggestions inside a text field, as pure functions: the token at the caret, the
 // ranked suggestions and the text once a suggestion is chosen.
 
+import { bareTagName } from '../../domain/taskRules';
+
 export interface TagItem {
   id: string;
   /** With its leading "#". */
@@ -27,7 +29,7 @@ export function activeTagToken(text: string, caret: number): TagToken | null {
   return { start: caret - query.length - 1, end: caret, query };
 }
 
-const bare = (label: string): string => label.replace(/^#+/, '').toLowerCase();
+const bare = (label: string): string => bareTagName(label).toLowerCase();
 
 /** Prefix matches, then other matches, at most 8; then a create entry unless a label equals the query. */
 export function rankTagSuggestions(tags: readonly TagItem[], query: string): TagSuggestion[] {
@@ -46,7 +48,7 @@ export function rankTagSuggestions(tags: readonly TagItem[], query: string): Tag
 
 /** The name a suggestion stands for, without "#". */
 export function suggestionName(suggestion: TagSuggestion): string {
-  return suggestion.kind === 'tag' ? suggestion.tag.label.replace(/^#+/, '') : suggestion.name;
+  return suggestion.kind === 'tag' ? bareTagName(suggestion.tag.label) : suggestion.name;
 }
 
 /** The text with the token cut out (and the blank it leaves), and where the caret goes. */

@@ -4,8 +4,9 @@
 import { Plus } from 'lucide-react';
 import { useCallback, useMemo, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { useI18n } from '../../i18n';
-import { normalizeHex } from '../workspace/colors';
 import { activeTagToken, rankTagSuggestions, removeTagToken, suggestionName, type TagItem, type TagSuggestion } from './tagSuggestions';
+import { normalizeHex } from '../../theme/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 
@@ -183,7 +184,7 @@ export function useTagSuggestions({ value, tags, onValueChange, onSelectTag }: T
                 <span
                   aria-hidden="true"
                   className="h-2 w-2 shrink-0 rounded-full"
-                  style={{ background: normalizeHex(suggestion.tag.color, '#8F959E') }}
+                  style={{ background: normalizeHex(suggestion.tag.color, TAG_CHIP_FALLBACK) }}
                 />
                 <span className="truncate">{suggestion.tag.label}</span>
               </>

@@ -34,6 +34,7 @@ import { useI18n } from '../../i18n';
 import { SheetDialog, spring } from '../overlays/SheetDialog';
 import { FocusDial } from './FocusDial';
 import { useNow, type FocusController } from './useFocusController';
+import { isHexColor } from '../../theme/colors';
 
 export interface FocusTarget {
   kind: 'task' | 'habit';
@@ -448,7 +449,7 @@ export function TargetPicker(props: {
             onClick={() => props.onChoose({ kind: tab, id: entry.id })}
             className="flex cursor-pointer items-center gap-2 rounded px-2 py-1 text-sm hover:bg-(--surface-hover) aria-selected:font-semibold"
           >
-            {entry.color ? <span className="h-2 w-2 shrink-0 rounded-full" style={{ backgroundColor: /^#[0-9a-f]{6}$/i.test(entry.color) ? entry.color : undefined }} /> : null}
+            {entry.color ? <span className="h-2 w-2 shrink-0 rounded-full" style={{ backgroundColor: isHexColor(entry.color) ? entry.color : undefined }} /> : null}
             <span className="truncate">{entry.label}</span>
           </li>
         ))}

@@ -8,10 +8,10 @@ import { daysInMonth, isoWeekday, localDateKey, weekdayName } from '../../domain
 import { habitDayCountLabel, habitMonthStats, type HabitView } from '../../domain/habits';
 import { formatDate, useI18n } from '../../i18n';
 import { SheetDialog } from '../overlays/SheetDialog';
-import { normalizeHex } from '../workspace/colors';
 import type { HabitForm } from '../workspace/workspaceActions';
 import { HabitEditorSheet } from './HabitEditor';
 import { checkinDaysOf, ringCounts, ringState } from './habitViews';
+import { normalizeHex } from '../../theme/colors';
 
 export interface HabitsPageProps {
   habits: readonly HabitView[];

@@ -5,9 +5,9 @@ import { Check, Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../i18n';
-import { DEFAULT_PICK_COLOR, isHexColor } from '../common/colors';
-import { normalizeHex } from '../workspace/colors';
 import { isCustomColor, namedPalettes, placePopover, quickColors, readRecentColors, rememberRecentColor } from './recentColors';
+import { isHexColor, normalizeHex } from '../../theme/colors';
+import { DEFAULT_PICK_COLOR } from '../workspace/colors';
 
 export interface ColorPickerProps {
   value: string;

@@ -2,10 +2,10 @@
 
 import { useState, type FormEvent } from 'react';
 import { useI18n, type MessageKey } from '../../i18n';
-import { DEFAULT_PICK_COLOR } from '../common/colors';
-import { normalizeHex } from '../workspace/colors';
 import { ColorPicker } from './ColorPicker';
 import { SheetDialog } from './SheetDialog';
+import { normalizeHex } from '../../theme/colors';
+import { DEFAULT_PICK_COLOR } from '../workspace/colors';
 
 export interface NameColorSheetProps {
   open: boolean;

@@ -4,8 +4,10 @@ import { AnimatePresence, motion, useReducedMotion } from 'framer-motion';
 import { Plus, Settings2, type LucideIcon } from 'lucide-react';
 import { useI18n } from '../../i18n';
 import { Avatar } from '../common/Avatar';
-import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { useBackdropDismiss } from './useBackdropDismiss';
+import { normalizeHex } from '../../theme/colors';
+import { bareTagName } from '../../domain/taskRules';
 
 export interface DrawerSmartItem {
   id: string;
@@ -109,7 +111,7 @@ export function NavigationDrawer(props: NavigationDrawerProps) {
         {props.tags.map((tag) => (
           <Row key={tag.id} active={props.activeTagLabel === tag.label} onClick={() => choose(`tag:${tag.label}`)}>
             <span className="h-2.5 w-2.5 rounded-full" style={{ backgroundColor: normalizeHex(tag.color, TAG_CHIP_FALLBACK) }} aria-hidden="true" />
-            <span className="truncate">{tag.label.replace(/^#/, '')}</span>
+            <span className="truncate">{bareTagName(tag.label)}</span>
             <Count value={tag.count} />
           </Row>
         ))}

@@ -2,6 +2,7 @@
 
 import { useI18n } from '../../i18n';
 import { NameColorSheet } from './NameColorSheet';
+import { bareTagName, cleanTagName } from '../../domain/taskRules';
 
 export interface TagEditorSheetProps {
   open: boolean;
@@ -10,19 +11,17 @@ export interface TagEditorSheetProps {
   onClose: () => void;
 }
 
-export const stripTagName = (name: string): string => name.replace(/^#+/, '').trim();
-
 export function TagEditorSheet({ open, initial, onSave, onClose }: TagEditorSheetProps) {
   const { t } = useI18n();
   return (
     <NameColorSheet
       open={open}
       title={t(initial ? 'tasks.editTag' : 'tasks.addTag')}
-      initialName={(initial?.name ?? '').replace(/^#+/, '')}
+      initialName={bareTagName(initial?.name ?? '')}
       initialColor={initial?.color}
       placeholder="tasks.tagNamePlaceholder"
       colorLabel="tasks.tagColor"
-      clean={stripTagName}
+      clean={cleanTagName}
       onSave={onSave}
       onClose={onClose}
     />

@@ -2,7 +2,7 @@
 
 import { platform } from '../../data/platform';
 import type { MessageKey } from '../../i18n';
-import { isHexColor } from '../common/colors';
+import { isHexColor } from '../../theme/colors';
 
 export const RECENT_COLORS_KEY = 'tovimar:recent-colors';
 export const MAX_RECENT_COLORS = 8;

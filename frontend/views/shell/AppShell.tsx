@@ -30,7 +30,7 @@ import { resizeAvatar } from '../../settings/avatar';
 import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationPrefs';
 import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
 import { useResolvedTheme } from '../../theme/appearanceStore';
-import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
+import { LIST_FALLBACK_COLOR } from '../workspace/colors';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { NavigationDrawer } from '../overlays/NavigationDrawer';
 import { FocusReturnPill } from '../focus/FocusReturnPill';
@@ -49,6 +49,7 @@ import { useAnnouncements } from './useAnnouncements';
 import { useAvatar, writeLocalAvatar } from './useAvatar';
 import { useSyncStatusLabel } from './useSyncStatusLabel';
 import { useViewportMode } from './useViewportMode';
+import { normalizeHex } from '../../theme/colors';
 
 const NOW_TICK_MS = 30_000;
 const focusWrites = { upsertEntity, deleteEntity };

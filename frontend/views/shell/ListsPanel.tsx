@@ -6,11 +6,13 @@ import { Archive, CalendarDays, CalendarRange, Ellipsis, Funnel, Inbox, Moon, Pl
 import type { ReactNode } from 'react';
 import { lunarDateLabel } from '../../domain/lunar';
 import { formatDate, useI18n } from '../../i18n';
-import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { spring } from '../overlays/SheetDialog';
 import type { SidebarEditing } from './SidebarEditing';
 import type { Greeting } from './greeting';
 import type { TagItem } from './sidebarModel';
+import { normalizeHex } from '../../theme/colors';
+import { bareTagName } from '../../domain/taskRules';
 
 export interface SmartEntry {
   id: string;
@@ -157,7 +159,7 @@ export function ListsPanel(props: ListsPanelProps) {
         <Group title={t('app.tags.title')} addLabel={t('app.tags.add')} onAdd={() => editing.openTagEditor()}>
           <ul>
             {tags.map((tag) => {
-              const name = tag.label.replace(/^#/, '');
+              const name = bareTagName(tag.label);
               return (
                 <motion.li
                   key={tag.id}

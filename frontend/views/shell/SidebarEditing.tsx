@@ -10,6 +10,7 @@ import { ListEditorSheet } from '../overlays/ListEditorSheet';
 import { TagEditorSheet } from '../overlays/TagEditorSheet';
 import type { Workspace } from '../workspace/useWorkspace';
 import { clampMenu, moveId, writeLocalTagOrder, type TagItem } from './sidebarModel';
+import { bareTagName } from '../../domain/taskRules';
 
 export type DragKind = 'project' | 'tag';
 
@@ -125,7 +126,7 @@ export function useSidebarEditing({ workspace, userId, tagItems, activeListId, s
   const editingTag = tagEditor?.id ? tagItems.find((tag) => tag.id === tagEditor.id) : undefined;
   const confirmList = confirm?.kind === 'project' ? projects.find((p) => p.id === confirm.id) : undefined;
   const confirmTag = confirm?.kind === 'tag' ? tagItems.find((tag) => tag.id === confirm.id) : undefined;
-  const menuLabel = menu ? (menu.kind === 'project' ? projects.find((p) => p.id === menu.id)?.name : tagItems.find((tag) => tag.id === menu.id)?.label.replace(/^#/, '')) : '';
+  const menuLabel = menu ? (menu.kind === 'project' ? projects.find((p) => p.id === menu.id)?.name : bareTagName(tagItems.find((tag) => tag.id === menu.id)?.label ?? '')) : '';
 
   const dialogs = (
     <>
@@ -198,7 +199,7 @@ export function useSidebarEditing({ workspace, userId, tagItems, activeListId, s
         description={
           confirmTag
             ? t('app.tags.deleteDescription', {
-                name: confirmTag.label.replace(/^#/, ''),
+                name: bareTagName(confirmTag.label),
                 count: records.filter((task) => Array.isArray(task.tagIds) && task.tagIds.includes(confirmTag.id)).length,
               })
             : ''

@@ -28,6 +28,7 @@ import {
   type StatsWidgetType,
 } from './statsModel';
 import { tileKinds } from './StatsTiles';
+import { isHexColor } from '../../theme/colors';
 
 export interface StatsPageProps extends Omit<StatsContext, 'now'> {
   now: Date;
@@ -354,7 +355,7 @@ export function StatsWidgetEditor({ widget, onSave, onDismiss }: { widget: Stats
           ))}
           <label className="flex items-center gap-1">
             <span>{t('views.stats.custom')}</span>
-            <input type="color" aria-label={t('views.stats.customColor')} value={draft.color.toLowerCase()} onChange={(event) => /^#[0-9a-f]{6}$/i.test(event.target.value) && setDraft({ ...draft, color: event.target.value.toUpperCase() })} />
+            <input type="color" aria-label={t('views.stats.customColor')} value={draft.color.toLowerCase()} onChange={(event) => isHexColor(event.target.value) && setDraft({ ...draft, color: event.target.value.toUpperCase() })} />
           </label>
         </div>
       </fieldset>

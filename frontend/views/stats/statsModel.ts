@@ -5,6 +5,7 @@ import type { HabitCheckinRecord } from '../../data/entities';
 import { localDateKey } from '../../domain/dayKeys';
 import type { FocusRecord } from '../../domain/focusRules';
 import { translate, translateIn, type MessageKey } from '../../i18n';
+import { isHexColor } from '../../theme/colors';
 
 export type StatsWidgetType = 'heatmap' | 'bar' | 'donut' | 'kpi';
 
@@ -50,7 +51,6 @@ export const STATS_CANVAS_KEY = 'tovimar-stats-canvas';
 export const MAX_TITLE = 40;
 export const UNDO_DEPTH = 30;
 const FALLBACK_COLOR = '#2DBE60';
-const HEX = /^#[0-9a-fA-F]{6}$/;
 
 const defaultTitles: Readonly<Record<string, MessageKey>> = Object.freeze({
   'kpi-focus': 'views.stats.weeklyFocusTotal',
@@ -106,7 +106,7 @@ export function normalizeStatsCanvas(value: unknown): StatsWidget[] | null {
     const metric = typeof raw.metric === 'string' && kind.metrics.includes(raw.metric) ? raw.metric : kind.metrics[0]!;
     const base = { id: raw.id, type: kind.type, metric };
     const title = typeof raw.title === 'string' && raw.title.trim() ? Array.from(raw.title).slice(0, MAX_TITLE).join('') : generatedStatsTitle(base);
-    const color = typeof raw.color === 'string' && HEX.test(raw.color) ? raw.color : FALLBACK_COLOR;
+    const color = isHexColor(raw.color) ? raw.color : FALLBACK_COLOR;
     const tile: StatsWidget = { ...base, title, color, span: raw.span === 2 ? 2 : 1 };
     if (kind.type === 'bar') tile.range = raw.range === 14 ? 14 : 7;
     out.push(tile);
@@ -254,7 +254,7 @@ export function breakdownSeries(tile: Pick<StatsWidget, 'metric' | 'color'>, ctx
   return [...groups.entries()]
     .map(([key, value]) => {
       const list = lists.get(key);
-      if (list) return { label: list.name, value: Math.round(value), color: HEX.test(list.color) ? list.color : tile.color };
+      if (list) return { label: list.name, value: Math.round(value), color: isHexColor(list.color) ? list.color : tile.color };
       if (key === 'inbox') return { label: translate('views.stats.inbox'), value: Math.round(value), color: INBOX_COLOR };
       return { label: translate('views.focus.freeFocus'), value: Math.round(value), color: tile.color };
     })

@@ -5,15 +5,16 @@ import { Calendar, Check, Flag, Hash, StickyNote, X } from 'lucide-react';
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState, type FormEvent } from 'react';
 import { useI18n } from '../../i18n';
 import { parseQuickAdd } from '../../domain/quickAdd';
-import { normalizeTagNames, type PriorityName } from '../../domain/taskRules';
+import { bareTagName, normalizeTagNames, type PriorityName, tagKey } from '../../domain/taskRules';
 import { timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
 import { nextPriority, priorityPresentation } from '../common/priority';
 import type { TagItem } from '../common/tagSuggestions';
 import { isComposingKey, useTagSuggestions } from '../common/useTagSuggestions';
-import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
 import { DateTimePickerDialog } from './picker/DateTimePicker';
 import { composerTiming, effectiveTiming } from './taskListView';
+import { normalizeHex } from '../../theme/colors';
 
 export interface QuickAddComposerProps {
   placeholder: string;
@@ -40,9 +41,9 @@ export interface QuickAddHandle {
 
 /** The tag colour of a label: its item's colour, else the colour map, else the chip grey. */
 export function chipColor(label: string, items: readonly TagItem[], colors: Readonly<Record<string, string>>): string {
-  const lower = label.replace(/^#+/, '').toLowerCase();
-  const item = items.find((tag) => tag.label.replace(/^#+/, '').toLowerCase() === lower);
-  const key = `#${label.replace(/^#+/, '')}`;
+  const lower = bareTagName(label).toLowerCase();
+  const item = items.find((tag) => bareTagName(tag.label).toLowerCase() === lower);
+  const key = tagKey(label);
   return normalizeHex(item?.color ?? (Object.hasOwn(colors, key) ? colors[key] : null), TAG_CHIP_FALLBACK);
 }
 
@@ -197,7 +198,7 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
             >
               {tagItems.length === 0 ? <p className="px-2 py-1.5 text-xs text-[var(--text-muted)]">{t('tasks.noTagsQuickCreate')}</p> : null}
               {tagItems.map((tag) => {
-                const name = tag.label.replace(/^#+/, '');
+                const name = bareTagName(tag.label);
                 const chosen = tags.some((value) => value.toLowerCase() === name.toLowerCase());
                 return (
                   <button

@@ -13,7 +13,8 @@ import {
   type TaskFilter,
 } from '../../domain/filters';
 import type { TagItem } from '../common/tagSuggestions';
-import { normalizeHex, INBOX_COLOR, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { INBOX_COLOR, TAG_CHIP_FALLBACK } from '../workspace/colors';
+import { normalizeHex } from '../../theme/colors';
 
 export interface TaskFilterPanelProps {
   filter: TaskFilter;

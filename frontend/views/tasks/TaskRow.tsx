@@ -7,7 +7,8 @@ import { useI18n } from '../../i18n';
 import { describeRepeatRule } from '../../domain/repeatRules';
 import type { TaskView } from '../../domain/taskRules';
 import { TaskCheckbox } from '../common/TaskCheckbox';
-import { normalizeHex, INBOX_COLOR, UNTAGGED_GREY } from '../workspace/colors';
+import { INBOX_COLOR, UNTAGGED_GREY } from '../workspace/colors';
+import { normalizeHex } from '../../theme/colors';
 
 export interface ListInfo {
   name: string;

@@ -9,11 +9,11 @@ import { formatDate, useI18n } from '../../i18n';
 import { dayKeyToDate, localDateKey } from '../../domain/dayKeys';
 import { defaultTaskFilter, type TaskFilter } from '../../domain/filters';
 import type { HabitView } from '../../domain/habits';
-import type { TaskView } from '../../domain/taskRules';
+import { bareTagName, type TaskView } from '../../domain/taskRules';
 import type { TaskTimingDraft } from '../../domain/taskTiming';
 import type { TagItem } from '../common/tagSuggestions';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
-import { normalizeHex, tagColorFallback } from '../workspace/colors';
+import { tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
 import { COMPLETED_GREEN } from '../common/TaskCheckbox';
 import type { CustomList } from '../workspace/useWorkspace';
 import type { RescheduleOutcome, TaskDraft } from '../workspace/workspaceActions';
@@ -23,6 +23,7 @@ import { TaskFilterPanel } from './TaskFilterPanel';
 import { DoneRow, listInfoFor, TaskRow, type ListInfo } from './TaskRow';
 import { FIRST_ROWS, firstRows, MORE_ROWS, requestedTiming, taskSections, tasksOfView } from './taskListView';
 import { WindowedRows } from './WindowedRows';
+import { normalizeHex } from '../../theme/colors';
 
 export interface QuickAddRequest {
   request: number;
@@ -218,7 +219,7 @@ export function TasksPage(props: TasksPageProps) {
   // One stable lookup per change of tags, so memoised rows keep their props.
   const tagColor = useMemo(() => {
     const byLabel = new Map<string, string>();
-    for (const item of tagItems) byLabel.set(item.label, normalizeHex(tagColorFallback(item.id, item.color), '#8A94A6'));
+    for (const item of tagItems) byLabel.set(item.label, normalizeHex(tagColorFallback(item.id, item.color), UNTAGGED_GREY));
     return (label: string): string | null => {
       const own = byLabel.get(label);
       if (own) return own;
@@ -336,7 +337,7 @@ export function TasksPage(props: TasksPageProps) {
   let title: string;
   let subtitle = '';
   if (activeTagLabel) {
-    title = `# ${activeTagLabel.replace(/^#+/, '')}`;
+    title = `# ${bareTagName(activeTagLabel)}`;
     subtitle = t('tasks.taggedDescription');
   } else if (activeFilterId) {
     title = customFilters.find((f) => f.id === activeFilterId)?.name ?? t('tasks.customFilter');

@@ -1,9 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   blockStyle,
-  hexToRgb,
   isPaletteApplied,
-  normalizeHex,
   paletteAssignments,
   recommendedPalettes,
   tagColorFallback,
@@ -12,29 +10,6 @@ import {
 } from './colors';
 
 describe('colour rules', () => {
-  it.each([
-    ['#abcdef', '#ABCDEF'],
-    [' #A1B2C3 ', '#A1B2C3'],
-    ['#abc', 'FALLBACK'],
-    ['red', 'FALLBACK'],
-    ['#12345g', 'FALLBACK'],
-    ['#123456;background:url(x)', 'FALLBACK'],
-    [null, 'FALLBACK'],
-    [42, 'FALLBACK'],
-  ])('normalizeHex(%j)', (value, expected) => {
-    expect(normalizeHex(value, 'FALLBACK')).toBe(expected);
-  });
-
-  it.each([
-    ['#fff', { r: 255, g: 255, b: 255 }],
-    [' # 12', { r: 0x12, g: 0, b: 0 }],
-    ['#12', { r: 0x12, g: 0, b: 0 }],
-    ['#1234567', { r: 0x12, g: 0x34, b: 0x56 }],
-    ['red', { r: 94, g: 155, b: 242 }],
-  ])('hexToRgb(%j)', (text, rgb) => {
-    expect(hexToRgb(text)).toEqual(rgb);
-  });
-
   it('withAlpha clamps and writes two decimals', () => {
     expect(withAlpha('#102030', 1.5)).toBe('rgba(16, 32, 48, 1.00)');
     expect(withAlpha('#102030', 0.333)).toBe('rgba(16, 32, 48, 0.33)');

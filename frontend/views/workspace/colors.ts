@@ -2,11 +2,14 @@
 // they reach a style, the fallback colour of a tag without its own, alpha and the block paint.
 
 import type { MessageKey } from '../../i18n';
+import { hexToRgb, type Rgb } from '../../theme/colors';
 
 export const UNTAGGED_GREY = '#8A94A6';
 export const LIST_FALLBACK_COLOR = '#5E8BC7';
 export const INBOX_COLOR = '#5A4FD8';
 export const TAG_CHIP_FALLBACK = '#8F959E';
+/** The colour a picker starts from when it is given none. */
+export const DEFAULT_PICK_COLOR = '#5A4FD8';
 
 export const tagFallbackColors: readonly string[] = Object.freeze([
   '#809987',
@@ -19,45 +22,12 @@ export const tagFallbackColors: readonly string[] = Object.freeze([
   '#88916F',
 ]);
 
-const PARSE_FALLBACK = Object.freeze({ r: 94, g: 155, b: 242 });
-const HEX6 = /^#[0-9a-f]{6}$/i;
-
-/**
- * A colour from a record as "#RRGGBB", or the fallback. Record colours end up in gradients,
- * rgba texts and alpha suffixes; anything but six hex digits would break those or smuggle text
- * into a style, so three-digit and named forms are not accepted here.
- */
-export function normalizeHex(value: unknown, fallback: string): string {
-  if (typeof value !== 'string') return fallback;
-  const text = value.trim();
-  return HEX6.test(text) ? text.toUpperCase() : fallback;
-}
-
 /** The tag's own colour when it has one, else a fallback chosen from its id. */
 export function tagColorFallback(tagId: string, colorHex: string | null | undefined): string {
   if (colorHex) return colorHex;
   let sum = 0;
   for (let i = 0; i < tagId.length; i += 1) sum += tagId.charCodeAt(i);
   return tagFallbackColors[sum % tagFallbackColors.length] as string;
-}
-
-export interface Rgb {
-  r: number;
-  g: number;
-  b: number;
-}
-
-/** Channels of "#rgb" or "#rrggbb" (other lengths padded with 0 and cut to six); unparsable text gives a blue. */
-export function hexToRgb(text: string): Rgb {
-  let digits = String(text ?? '').trim().replace(/^#/, '').trim();
-  if (digits.length === 3) digits = digits.replace(/./g, (c) => c + c);
-  digits = digits.padEnd(6, '0').slice(0, 6);
-  if (!/^[0-9a-f]{6}$/i.test(digits)) return { ...PARSE_FALLBACK };
-  return {
-    r: parseInt(digits.slice(0, 2), 16),
-    g: parseInt(digits.slice(2, 4), 16),
-    b: parseInt(digits.slice(4, 6), 16),
-  };
 }
 
 function clamp(value: number, low: number, high: number): number {

@@ -23,16 +23,17 @@ import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 
 import { useI18n } from '../../../i18n';
 import { dayKeyToDate } from '../../../domain/dayKeys';
 import { lunarDateLabel } from '../../../domain/lunar';
-import { type PriorityName, type TaskView } from '../../../domain/taskRules';
+import { bareTagName, cleanTagName, type PriorityName, type TaskView } from '../../../domain/taskRules';
 import { describeReminderOffsets, emptyTimingDraft, taskTimingLabels, type TaskTimingDraft } from '../../../domain/taskTiming';
 import { priorityPresentation, priorityPresentations } from '../../common/priority';
 import { TaskCheckbox } from '../../common/TaskCheckbox';
 import type { TagItem } from '../../common/tagSuggestions';
 import { useReorderAnimation } from '../../common/useReorderAnimation';
 import { isComposingKey, useTagSuggestions } from '../../common/useTagSuggestions';
-import { INBOX_COLOR, normalizeHex, TAG_CHIP_FALLBACK, tagColorFallback } from '../../workspace/colors';
+import { INBOX_COLOR, TAG_CHIP_FALLBACK, tagColorFallback } from '../../workspace/colors';
 import type { TaskChanges } from '../../workspace/workspaceActions';
 import { DateTimePickerDialog } from '../picker/DateTimePicker';
+import { normalizeHex } from '../../../theme/colors';
 
 export interface TaskDetailProps {
   task: TaskView;
@@ -54,8 +55,7 @@ export interface TaskDetailProps {
 type Menu = 'list' | 'priority' | 'tag' | null;
 type PickerMode = 'due' | 'block' | null;
 
-const bare = (label: string): string => label.replace(/^#+/, '');
-const sameLabel = (a: string, b: string): boolean => bare(a).toLowerCase() === bare(b).toLowerCase();
+const sameLabel = (a: string, b: string): boolean => bareTagName(a).toLowerCase() === bareTagName(b).toLowerCase();
 
 const COMMENT_DOT: Readonly<Record<string, string>> = { 'ai-extract': '#5A4FD8', activity: '#2DBE60', note: '#A9ADB6' };
 
@@ -173,7 +173,7 @@ export function TaskDetail(props: TaskDetailProps) {
   };
 
   const addTagLabel = async (name: string, extra: TaskChanges = {}): Promise<boolean> => {
-    const clean = bare(name.trim()).trim();
+    const clean = cleanTagName(name);
     if (!clean) return false;
     const has = task.tags.some((label) => sameLabel(label, clean));
     try {
