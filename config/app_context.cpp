@@ -55,6 +55,8 @@ std::vector<WindowSettings> windowSettings() {
   widget.skipTaskbar = true;
   widget.dragDropEnabled = true;
   widget.backgroundColor = Rgba{0, 0, 0, 0};
+  // Hidden at start: its page waits for the main page's first paint, or until it is shown.
+  widget.loadAfterFirstPaint = true;
   return {main, widget};
 }
 

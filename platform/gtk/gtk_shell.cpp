@@ -7,6 +7,7 @@
 
 #include "../ipc.h"
 #include "../session_services.h"
+#include "../startup_trace.h"
 #include "gtk_internal.h"
 #include "gtk_tray.h"
 
@@ -20,6 +21,9 @@ namespace {
 constexpr std::string_view kDeliverEvent =
     "const ipc = window.__TOVIMAR_IPC__;"
     "return ipc ? ipc.deliver(JSON.parse(listeners), event, payload) : 0;";
+
+// The longest start-up waits for the first page's paint before it loads the held-back pages.
+constexpr guint kDeferredPagesWait = 5;
 
 struct MainTask {
   std::function<void()> fn;
@@ -273,13 +277,29 @@ void GtkShell::createWebContext() {
 }
 
 void GtkShell::onReady() {
+  startupMark("web-context-start");
   createWebContext();
+  startupMark("web-context-end");
   WebKitWebView* first = nullptr;
+  bool watching = false;
   for (const auto& settings : config_.windows) {
     if (!settings.create) continue;
     windows_.push_back(std::make_unique<GtkWebWindow>(*this, settings, first));
     if (!first) first = windows_.back()->view();
+    if (!watching && !settings.loadAfterFirstPaint) {
+      windows_.back()->watchFirstPaint();
+      watching = true;
+    }
   }
+  // A first page that never paints (its window hidden, its web process gone) holds nothing
+  // back for long.
+  g_timeout_add_seconds(
+      kDeferredPagesWait,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->firstPagePainted();
+        return G_SOURCE_REMOVE;
+      },
+      this);
   if (setup_) {
     auto status = setup_(*this);
     if (!status) {
@@ -289,6 +309,10 @@ void GtkShell::onReady() {
       gtk_main_quit();
     }
   }
+}
+
+void GtkShell::firstPagePainted() {
+  for (auto& w : windows_) w->loadDeferredPage();
 }
 
 int GtkShell::run() {
@@ -400,7 +424,9 @@ Result<ShellPtr> Builder::build(int argc, char** argv) {
   // Windows are placed and stacked by the program, which Wayland does not allow a client.
   gdk_set_allowed_backends("x11");
   if (auto status = shell->initializePlugins(); !status) return err(status.error());
+  startupMark("gtk-init-start");
   if (!gtk_init_check(&argc, &argv)) return err("cannot open the display");
+  startupMark("gtk-init-end");
   return shell;
 }
 
