@@ -97,9 +97,11 @@ def first_text_ms(env):
     started = time.time() * 1000
     program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        seen = subprocess.run([os.path.join(BUILD, "tests", "shell", "xwindows"), "first-text", str(program.pid)],
-                              capture_output=True, text=True, check=True).stdout
-        return int(seen) - started
+        seen = subprocess.run([XWINDOWS, "first-text", str(program.pid)], capture_output=True, text=True)
+        if seen.returncode != 0:
+            shown = subprocess.run([XWINDOWS, "list", str(program.pid)], capture_output=True, text=True).stdout
+            raise RuntimeError(f"no text seen in the main window; the program's windows: {shown}")
+        return int(seen.stdout) - started
     finally:
         program.kill()
         program.wait()
