@@ -225,6 +225,9 @@ void GtkShell::createWebContext() {
   auto cache = cacheHome();
   std::string dataDir = (data ? *data : std::string("/tmp")) + "/" + config_.identifier + "/webkit";
   std::string cacheDir = (cache ? *cache : std::string("/tmp")) + "/" + config_.identifier + "/webkit";
+  // The context decides once for the whole process whether pages may composite with GL (GTK's GL
+  // is set up at init for the same reason): the transparent windows shown later need it, so it
+  // stays on here and only the opaque windows' views go without it.
   dataManager_ = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
                                                  "base-cache-directory", cacheDir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
