@@ -55,6 +55,8 @@ std::vector<WindowSettings> windowSettings() {
   widget.skipTaskbar = true;
   widget.dragDropEnabled = true;
   widget.backgroundColor = Rgba{0, 0, 0, 0};
+  // Hidden at start: its page waits for the main page's first paint, or until it is shown.
+  widget.loadAfterFirstPaint = true;
   return {main, widget};
 }
 
@@ -76,7 +78,6 @@ std::string contentSecurityPolicy() {
   const std::string captchaConnect = TOVIMAR_CSP_CAPTCHA_CONNECT;  // one host, its domain's wildcard
   const std::string captchaCloud = TOVIMAR_CSP_CAPTCHA_CLOUD;  // the cloud-service domain's wildcard
   const std::string fontCss = TOVIMAR_CSP_FONT_CSS_HOST;
-  const std::string fontFiles = TOVIMAR_CSP_FONT_FILE_HOST;
   const std::string releases = TOVIMAR_CSP_RELEASE_HOSTS;  // code host and its two download hosts
   const std::string servers = withSocketOrigins(TOVIMAR_CSP_SERVER_HOSTS);  // default planner server and its sibling
   const std::string ipc = "ipc: http://ipc.localhost https://ipc.localhost";
@@ -84,7 +85,8 @@ std::string contentSecurityPolicy() {
       "default-src 'none'",
       "script-src 'self' " + captcha,
       "style-src 'self' 'unsafe-inline' " + fontCss + " " + captcha,
-      "font-src 'self' data: " + fontFiles,
+      // The design fonts are built into the program; the system's own are not fetched.
+      "font-src 'self'",
       "img-src 'self' data: blob: " + captcha,
       "connect-src 'self' " + ipc + " " + captchaConnect + " " + captchaCloud + " " + releases + " " + servers,
       "frame-src 'self' " + captcha + " " + captchaCloud,

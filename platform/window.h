@@ -31,6 +31,9 @@ struct WindowSettings {
        skipTaskbar = false, shadow = true, dragDropEnabled = true;
   std::optional<Rgba> backgroundColor;
   std::optional<std::string> theme;
+  // A window made at start-up that is not shown at once may load its page only after the first
+  // page has painted, so the two do not compete for the first screen; it loads at once when shown.
+  bool loadAfterFirstPaint = false;
 };
 
 struct PhysicalPosition {

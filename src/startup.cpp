@@ -16,6 +16,7 @@
 #include "notifications.h"
 #include "platform/session_services.h"
 #include "platform/shell.h"
+#include "platform/startup_trace.h"
 #include "reminder_stack.h"
 #include "tray.h"
 #include "update_check.h"
@@ -90,6 +91,7 @@ platform::Status setup_app(platform::App& app) {
 }
 
 int run(int argc, char** argv, std::shared_ptr<UpdateServices> updates) {
+  platform::startupMark("main");
   // 1. The configuration, built on a thread of its own with an 8 MiB stack.
   ConfigJob job;
   {

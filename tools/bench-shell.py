@@ -1,7 +1,8 @@
 """Measures the shell; run through tools/bench-shell. Beside Tovimar's own figures it measures,
 side by side in the same run, Chromium's app mode showing the same built pages over loopback:
-exec to the first text of the sign-in screen, and the memory of all processes with the main and
-widget pages open."""
+exec to the first text of the sign-in screen (a first and a second start on the same folders),
+and the memory of all processes with the main and widget pages open. The start-up phases come
+from the program's own marks (TOVIMAR_STARTUP_TRACE) in a normal run."""
 
 import os
 import shutil
@@ -25,11 +26,8 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def boot_time():
-    with open("/proc/stat") as f:
-        for line in f:
-            if line.startswith("btime"):
-                return int(line.split()[1])
-    raise RuntimeError("no btime")
+    # /proc/stat's btime is whole seconds; the clocks give the boot's moment to the microsecond.
+    return time.time() - time.clock_gettime(time.CLOCK_BOOTTIME)
 
 
 def start_epoch_ms(pid):
@@ -94,19 +92,81 @@ def first_paint_ms():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def first_text_ms():
+def first_text_ms(env):
     """Exec to the first text drawn in the main window, in a normal run, seen on the display."""
-    root, env = sandbox()
     started = time.time() * 1000
     program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        seen = subprocess.run([os.path.join(BUILD, "tests", "shell", "xwindows"), "first-text", str(program.pid)],
-                              capture_output=True, text=True, check=True).stdout
-        return int(seen) - started
+        seen = subprocess.run([XWINDOWS, "first-text", str(program.pid)], capture_output=True, text=True)
+        if seen.returncode != 0:
+            shown = subprocess.run([XWINDOWS, "list", str(program.pid)], capture_output=True, text=True).stdout
+            raise RuntimeError(f"no text seen in the main window; the program's windows: {shown}")
+        return int(seen.stdout) - started
+    finally:
+        program.kill()
+        program.wait()
+
+
+def first_and_second_text_ms():
+    """A first start on new folders, then a second start on the folders the first one left."""
+    root, env = sandbox()
+    try:
+        return first_text_ms(env), first_text_ms(env)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+# The program's marks, in order, and the phases between them.
+PHASES = [("exec to main", "exec", "main"), ("GTK init", "gtk-init-start", "gtk-init-end"),
+          ("web context", "web-context-start", "web-context-end"),
+          ("web context to web process start", "web-context-end", "web-process"),
+          ("web process start to navigation start", "web-process", "navigation-start"),
+          ("navigation start to first paint", "navigation-start", "first-paint")]
+
+
+def web_process_started_ms(pid):
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    return start_epoch_ms(p)
+        except OSError:
+            continue
+    return None
+
+
+def startup_marks():
+    """The program's start-up marks (ms since the epoch) in a normal run, up to the first paint."""
+    root, env = sandbox()
+    env["TOVIMAR_STARTUP_TRACE"] = "1"
+    log_path = os.path.join(root, "trace.log")
+    with open(log_path, "w") as log:
+        marks = {"exec": time.time() * 1000}
+        program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
+    try:
+        def painted():
+            with open(log_path) as f:
+                lines = [line.split() for line in f if line.startswith("tovimar-startup ")]
+            found = {name: float(at) for _, name, at in lines}
+            return found if "first-paint" in found else None
+        marks.update(wait_for(painted, timeout=60, what="the first paint mark"))
+        marks["web-process"] = web_process_started_ms(program.pid)
+        return marks
     finally:
         program.kill()
         program.wait()
         shutil.rmtree(root, ignore_errors=True)
+
+
+def startup_phases():
+    runs = [startup_marks() for _ in range(RUNS)]
+    for label, start, end in PHASES:
+        spans = [r[end] - r[start] for r in runs if r.get(start) is not None and r.get(end) is not None]
+        print(f"  {label}: median {statistics.median(spans):.0f} ms (min {min(spans):.0f}, max {max(spans):.0f})")
+    for mark in ("web-process", "navigation-start", "first-paint"):
+        at = [r[mark] - r["exec"] for r in runs if r.get(mark) is not None]
+        print(f"  {mark}, from exec: median {statistics.median(at):.0f} ms")
+    print(f"(start-up phases: {RUNS} normal runs; the web process's start is read from /proc, to 10 ms)")
 
 
 def memory_mib():
@@ -212,14 +272,19 @@ def side_by_side():
         return
     server, base = serve_pages()
     try:
-        ours, theirs = [], []
+        ours, second, theirs = [], [], []
         for _ in range(RUNS):
-            ours.append(first_text_ms())
+            first, again = first_and_second_text_ms()
+            ours.append(first)
+            second.append(again)
             theirs.append(chromium_first_text_ms(base))
-        t, c = statistics.median(ours), statistics.median(theirs)
+        t, t2, c = statistics.median(ours), statistics.median(second), statistics.median(theirs)
         print(f"sign-in screen, exec to first text: Tovimar median {t:.0f} ms (min {min(ours):.0f}, max {max(ours):.0f}); "
               f"Chromium --app median {c:.0f} ms (min {min(theirs):.0f}, max {max(theirs):.0f}); "
               f"ratio {t / c:.2f} ({RUNS} runs each, alternating)")
+        print(f"sign-in screen, second start on the same folders: Tovimar median {t2:.0f} ms "
+              f"(min {min(second):.0f}, max {max(second):.0f}); ratio to Chromium {t2 / c:.2f}, "
+              f"to Tovimar's first start {t2 / t:.2f}")
         our_memory = sum(p for p, _ in memory_mib().values())
         their_memory = chromium_memory_mib(base)
         print(f"memory, main and widget pages open, all processes: Tovimar {our_memory:.1f} MiB PSS; "
@@ -236,6 +301,10 @@ def stripped_size():
 
 
 def main():
+    with open("/proc/loadavg") as f:
+        print(f"load average: {' '.join(f.read().split()[:3])}")
+    print("start-up phases, normal run:")
+    startup_phases()
     runs = [first_paint_ms() for _ in range(RUNS)]
     paints = [total for total, _ in runs]
     print(f"navigation start, from exec: median {statistics.median(n for _, n in runs):.0f} ms")

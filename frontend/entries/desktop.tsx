@@ -10,6 +10,7 @@ import { listenEvent } from '../desktop/shellBridgeListen';
 import { getLocale, installDocumentLocale, useI18nStore } from '../i18n';
 import { installDesktopRuntime } from '../desktop/installRuntime';
 import { AuthGate } from '../settings/AuthGate';
+import { installDesignFonts } from '../theme/designFonts';
 import '../styles.css';
 
 /** Resolves after the frame that follows the first render, or soon anyway: a hidden window draws no frames. */
@@ -33,6 +34,7 @@ async function start(): Promise<void> {
   const root = document.getElementById('root');
   if (!root) throw new Error('Tovimar root element is missing');
   installDocumentLocale('app.title');
+  installDesignFonts();
   installDesktopRuntime();
   createRoot(root).render(
     <StrictMode>

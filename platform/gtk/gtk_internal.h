@@ -22,4 +22,7 @@ void keepHiddenPageTimersOnTime(WebKitSettings* settings);
 // request is answered at once.
 void connectPageNotifications(GtkShell& shell, WebKitWebView* view);
 std::unique_ptr<NotificationService> makeLibnotifyService();
+// Calls the shell's firstPagePainted once the view's page has drawn its first text or image
+// (gtk_window.cpp); with the start-up trace on, marks its navigation start and first paint.
+void awaitFirstPaint(WebKitWebView* view, GtkShell& shell);
 }  // namespace tovimar::platform

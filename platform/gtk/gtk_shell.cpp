@@ -9,6 +9,7 @@
 
 #include "../ipc.h"
 #include "../session_services.h"
+#include "../startup_trace.h"
 #include "gtk_internal.h"
 #include "gtk_tray.h"
 
@@ -22,6 +23,9 @@ namespace {
 constexpr std::string_view kDeliverEvent =
     "const ipc = window.__TOVIMAR_IPC__;"
     "return ipc ? ipc.deliver(JSON.parse(listeners), event, payload) : 0;";
+
+// The longest start-up waits for the first page's paint before it loads the held-back pages.
+constexpr guint kDeferredPagesWait = 5;
 
 struct MainTask {
   std::function<void()> fn;
@@ -223,6 +227,9 @@ void GtkShell::createWebContext() {
   auto cache = cacheHome();
   std::string dataDir = (data ? *data : std::string("/tmp")) + "/" + config_.identifier + "/webkit";
   std::string cacheDir = (cache ? *cache : std::string("/tmp")) + "/" + config_.identifier + "/webkit";
+  // The context decides once for the whole process whether pages may composite with GL (GTK's GL
+  // is set up at init for the same reason): the transparent windows shown later need it, so it
+  // stays on here and only the opaque windows' views go without it.
   dataManager_ = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
                                                  "base-cache-directory", cacheDir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
@@ -275,13 +282,29 @@ void GtkShell::createWebContext() {
 }
 
 void GtkShell::onReady() {
+  startupMark("web-context-start");
   createWebContext();
+  startupMark("web-context-end");
   WebKitWebView* first = nullptr;
+  bool watching = false;
   for (const auto& settings : config_.windows) {
     if (!settings.create) continue;
     windows_.push_back(std::make_unique<GtkWebWindow>(*this, settings, first));
     if (!first) first = windows_.back()->view();
+    if (!watching && !settings.loadAfterFirstPaint) {
+      windows_.back()->watchFirstPaint();
+      watching = true;
+    }
   }
+  // A first page that never paints (its window hidden, its web process gone) holds nothing
+  // back for long.
+  g_timeout_add_seconds(
+      kDeferredPagesWait,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->firstPagePainted();
+        return G_SOURCE_REMOVE;
+      },
+      this);
   if (setup_) {
     auto status = setup_(*this);
     if (!status) {
@@ -291,6 +314,10 @@ void GtkShell::onReady() {
       gtk_main_quit();
     }
   }
+}
+
+void GtkShell::firstPagePainted() {
+  for (auto& w : windows_) w->loadDeferredPage();
 }
 
 int GtkShell::run() {
@@ -413,7 +440,9 @@ Result<ShellPtr> Builder::build(int argc, char** argv) {
   // Windows are placed and stacked by the program, which Wayland does not allow a client.
   gdk_set_allowed_backends("x11");
   if (auto status = shell->initializePlugins(); !status) return err(status.error());
+  startupMark("gtk-init-start");
   if (!gtk_init_check(&argc, &argv)) return err("cannot open the display");
+  startupMark("gtk-init-end");
   return shell;
 }
 

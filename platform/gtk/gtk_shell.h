@@ -58,6 +58,8 @@ class GtkShell final : public App {
   void handleMessage(GtkWebWindow& from, Json message, std::shared_ptr<Responder> responder);
   void windowGone(const std::string& label);
   void pageReloaded(const std::string& label) { events_.forgetWindow(label); }
+  // The first page painted (or start-up waited long enough for it): held-back pages load now.
+  void firstPagePainted();
 
  private:
   void onReady();
@@ -114,6 +116,10 @@ class GtkWebWindow final : public Window {
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtkWindow() const { return window_; }
   bool isLocalPage() const;
+  // Loads a page held back by `loadAfterFirstPaint`; nothing when it is loaded already.
+  void loadDeferredPage();
+  // Tells the shell when this window's next page has painted for the first time.
+  void watchFirstPaint() { watchFirstPaint_ = true; }
   Status startDragging();
   void destroy();
   // The token of the current document's IPC object (empty until a page commits).
@@ -149,6 +155,8 @@ class GtkWebWindow final : public Window {
   std::string ipcToken_;
   void sendIpcToken();
   std::string homeUri_;  // the window's own page
+  bool pageDeferred_ = false;
+  bool watchFirstPaint_ = false;
   ReloadGuard reloads_;
 };
 

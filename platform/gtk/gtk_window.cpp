@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../ipc.h"
+#include "../startup_trace.h"
 #include "gtk_internal.h"
 #include "gtk_shell.h"
 
@@ -112,7 +113,8 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSettings& s, WebKitWebVi
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   homeUri_ = shell_.config().scheme + "://app/" + s.url;
-  webkit_web_view_load_uri(view_, homeUri_.c_str());
+  pageDeferred_ = s.loadAfterFirstPaint && !s.visible;
+  if (!pageDeferred_) webkit_web_view_load_uri(view_, homeUri_.c_str());
   if (s.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (s.focus) gtk_window_present(window_);
@@ -220,6 +222,10 @@ void GtkWebWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent load, gpointer 
   }
   if (load != WEBKIT_LOAD_FINISHED) return;
   w->sendIpcToken();
+  if (w->watchFirstPaint_) {
+    w->watchFirstPaint_ = false;
+    awaitFirstPaint(w->view_, w->shell_);
+  }
   WindowEvent event{WindowEventKind::PageLoaded};
   w->dispatch(event);
 }
@@ -270,6 +276,58 @@ std::string measureMessage(JSCValue* value) {
   return problem;
 }
 }  // namespace
+
+namespace {
+// Resolves, once the page has drawn its first text or image, with the page's time origin and
+// the first contentful paint's time after it (milliseconds).
+constexpr std::string_view kAwaitFirstPaint = R"JS(return new Promise((resolve) => {
+  const report = (entry) => resolve([performance.timeOrigin, entry.startTime]);
+  const seen = performance.getEntriesByName('first-contentful-paint')[0];
+  if (seen) return report(seen);
+  new PerformanceObserver((list, observer) => {
+    const entry = list.getEntriesByName('first-contentful-paint')[0];
+    if (entry) {
+      observer.disconnect();
+      report(entry);
+    }
+  }).observe({ type: 'paint', buffered: true });
+});)JS";
+
+double numberAt(JSCValue* array, unsigned index) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  double value = item && jsc_value_is_number(item) ? jsc_value_to_double(item) : 0;
+  if (item) g_object_unref(item);
+  return value;
+}
+}  // namespace
+
+void awaitFirstPaint(WebKitWebView* view, GtkShell& shell) {
+  webkit_web_view_call_async_javascript_function(
+      view, kAwaitFirstPaint.data(), static_cast<gssize>(kAwaitFirstPaint.size()), nullptr, nullptr, nullptr,
+      nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value && jsc_value_is_array(value)) {
+          double origin = numberAt(value, 0);
+          startupMarkAt("navigation-start", origin);
+          startupMarkAt("first-paint", origin + numberAt(value, 1));
+        }
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        // A page that was replaced before it painted lets the held-back pages load as well.
+        static_cast<GtkShell*>(data)->firstPagePainted();
+      },
+      &shell);
+}
+
+void GtkWebWindow::loadDeferredPage() {
+  if (!pageDeferred_ || destroyed_) return;
+  pageDeferred_ = false;
+  startupMark("deferred-page-load");
+  webkit_web_view_load_uri(view_, homeUri_.c_str());
+}
 
 gboolean GtkWebWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self) {
@@ -335,6 +393,7 @@ bool GtkWebWindow::isLocalPage() const {
 }
 
 Status GtkWebWindow::show() {
+  loadDeferredPage();
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }

@@ -185,6 +185,34 @@ def test_events_reach_the_widget_page(session, env):
         "the page holds 256 event listeners already; stop listening to one before adding another"), got
 
 
+def test_the_widget_page_loads_after_the_main_page_has_painted(session, env):
+    # The hidden widget's page waits for the main page's first paint, then comes with the opacity
+    # the shell holds for it, and answers as it did when it loaded at start.
+    session.switch_to_page("desktop.html")
+    painted = wait_for(lambda: session.execute(
+        "const e = performance.getEntriesByName('first-contentful-paint')[0];"
+        "return e ? performance.timeOrigin + e.startTime : null;"), what="the main page's first paint")
+    session.switch_to_page("widget.html")
+    started = session.execute("return performance.timeOrigin")
+    assert started >= painted, f"the widget's page started at {started}, before the main page painted at {painted}"
+    wait_for(lambda: session.execute(
+        "return document.documentElement.style.getPropertyValue('--widget-opacity')") == "0.86",
+             what="the stored opacity on the widget's page")
+    expect(session, "get_desktop_widget", {}, '{"visible":false,"opacity":0.86}')
+
+
+def test_the_main_page_draws_in_the_design_fonts(session, env):
+    # The fonts come from the program's own files, which the page's policy admits.
+    session.switch_to_page("desktop.html")
+    loaded = wait_for(lambda: session.execute_async(
+        "const done = arguments[0];"
+        "document.fonts.ready.then(() => done([...document.fonts].filter(f => f.status === 'loaded')"
+        ".map(f => f.family.replace(/\"/g, ''))));") or None, what="the loaded fonts")
+    assert "Plus Jakarta Sans" in loaded, loaded
+    href = session.execute("return document.getElementById('tovimar-fonts').href")
+    assert href.startswith("tovimar://app/assets/fonts-") and href.endswith(".css"), href
+
+
 def test_http_client_scopes_streaming_and_redirects(session, env):
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Recorder)
     port = server.server_address[1]

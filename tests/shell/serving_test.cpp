@@ -46,6 +46,7 @@ TEST(Serving, ThePolicyHasItsThirteenDirectivesInOrder) {
                                              "connect-src", "frame-src", "worker-src", "manifest-src", "object-src",
                                              "base-uri", "frame-ancestors", "form-action"}));
   EXPECT_EQ(csp.find("default-src 'none'"), 0u);
+  EXPECT_NE(csp.find("; font-src 'self'; img-src"), std::string::npos) << "fonts come from the program only";
 }
 
 TEST(Serving, PagesGetTheirHashesAndAFreshStyleNonce) {
