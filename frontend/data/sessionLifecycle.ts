@@ -9,7 +9,7 @@ import { APPEARANCE_KEY } from '../theme/appearanceStore';
 import { ACCOUNT_THEME_PREFIX, ACTIVE_THEME_SCOPE_KEY, CUSTOM_THEME_KEY, THEME_VARS_KEY } from '../theme/paletteStore';
 import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
-import { platform, readStorage, writeStorage } from './platform';
+import { platform, readStorage, writeStorage } from '../ground/platform';
 import { activeSyncEngine } from './syncEngine';
 
 export const CACHE_OWNER_KEY = 'tovimar-cache-owner-user-id';

@@ -4,7 +4,7 @@ vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
 
-import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { session as focusSession, task } from '../domain/testRecords';
 import { useI18nStore } from '../i18n';
 import { SNOOZE_MS, startDesktopRuntime, type RuntimeSource } from './desktopRuntime';

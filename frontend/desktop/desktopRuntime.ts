@@ -2,7 +2,7 @@
 // feeds the widget, arms one timer per reminder and answers "complete" and "snooze" from
 // cards and notifications. The sign-in gate starts it per session and stops it before the next.
 
-import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { api } from '../data/apiClient';
 import { db, liveQuery } from '../data/localDatabase';
 import { upsertEntity } from '../domain/taskData';

@@ -1,7 +1,7 @@
 // The page's way to the desktop shell: whether the page runs in it, command invocation, the
 // page's event-listen function, and one wrapper per command and per event.
 
-import { shellIpc } from './shellIpc';
+import { shellIpc } from '../ground/shellIpc';
 
 export interface ShellEvent<T> {
   event: string;

@@ -2,7 +2,7 @@
 // completion chime and the break-end beep, and the web notifications. Every failure here is
 // silent: a missing sound or notification must never stop a session.
 
-import { readStorage, writeStorage } from '../data/platform';
+import { readStorage, writeStorage } from '../ground/platform';
 
 export const LIVE_NOTE_PREFIX = 'tovimar:focus-live-note:';
 export const FOCUS_HABIT_LINKS_KEY = 'tovimar:focus-habit-links';

@@ -4,9 +4,9 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
-import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
+import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../ground/entities';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { activeSyncEngine } from '../data/syncEngine';
 import { readPendingPreferences, writePendingPreferences } from './pendingPreferences';
 

@@ -9,7 +9,7 @@ import type {
   TaskCommentRecord,
   TaskRecord,
   TaskStatus,
-} from '../data/entities';
+} from '../ground/entities';
 import { formatDate, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, deviceTimeZone, formatZonedDateTime, localDateKey, localDateTimeToIso, taskDateKey } from './dayKeys';
 import { compareInstants, isLiveRecord, type EntityWrites } from './entityWrites';

@@ -2,7 +2,7 @@
 // follows through the window event (this window) and the storage event (the others).
 
 import { useSyncExternalStore } from 'react';
-import { platform, readStorage, subscribeStorageKey, writeStorage } from '../data/platform';
+import { platform, readStorage, subscribeStorageKey, writeStorage } from '../ground/platform';
 
 export const HAPTICS_KEY = 'tovimar:haptics-enabled';
 export const HAPTICS_EVENT = 'tovimar:haptics-pref';

@@ -3,7 +3,7 @@
 // and `navPinned`, mirrored in local storage so the start page is known before the server answers.
 
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { usePreferences } from '../domain/taskData';
 
 export const viewIds = ['tasks', 'calendar', 'focus', 'habits', 'stats', 'filters', 'settings'] as const;

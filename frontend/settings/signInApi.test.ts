@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiClient } from '../data/apiClient';
-import { browserPlatform, setPlatform } from '../data/platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { CredentialsMissingError } from './authErrors';
 import {
   applySignInResponse,

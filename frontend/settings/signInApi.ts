@@ -1,7 +1,7 @@
 // The sign-in screen's requests and helpers: server configuration, device identity, client id,
 // phone numbers and handing the tokens to the server client.
 import { api, isLocalNetworkHost, normalizeServerAddress, type ApiClient } from '../data/apiClient';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { CredentialsMissingError } from './authErrors';
 
 export type AuthMode = 'password' | 'sms';

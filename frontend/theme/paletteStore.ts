@@ -4,7 +4,7 @@
 // `acceptCloudTheme`.
 
 import { create } from 'zustand';
-import { readStorage, writeStorage } from '../data/platform';
+import { readStorage, writeStorage } from '../ground/platform';
 import type { ResolvedTheme } from './appearanceStore';
 import {
   deriveThemeVariables,

@@ -6,7 +6,7 @@
 import { vi } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import WebSocket from 'ws';
-import type { DataPlatform, WebSocketFactory } from '../platform';
+import type { DataPlatform, WebSocketFactory } from '../../ground/platform';
 
 type LockCallback = (lock: { name: string; mode: 'exclusive' }) => unknown;
 
@@ -210,7 +210,7 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
     random: options.random ?? (() => 0.5),
   };
   vi.resetModules();
-  const platformModule = await import('../platform');
+  const platformModule = await import('../../ground/platform');
   platformModule.setPlatform(platform);
   const api = await import('../apiClient');
   const local = await import('../localDatabase');

@@ -3,7 +3,7 @@
 
 import { useReducedMotion } from 'framer-motion';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { TagRecord } from '../../data/entities';
+import type { TagRecord } from '../../ground/entities';
 import { calendarDay, calendarDayIndex, localDateKey } from '../../domain/dayKeys';
 import { lunarDateLabel, lunarMonthTitle } from '../../domain/lunar';
 import { deleteEntity, describeError, savePreferences } from '../../domain/taskData';

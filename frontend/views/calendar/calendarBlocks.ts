@@ -2,7 +2,7 @@
 // user's colour mode, sorted all-day first and then by start.
 
 import { useEffect, useMemo, useState } from 'react';
-import type { ProjectRecord, TagRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TagRecord, TaskRecord } from '../../ground/entities';
 import { dayNumber, deviceTimeZone, formatZonedDateTime, isDayKey } from '../../domain/dayKeys';
 import { usePreferences, useEntityRecords } from '../../domain/taskData';
 import { useResolvedTheme } from '../../theme/appearanceStore';

@@ -1,6 +1,6 @@
 // Horizontal wheel paging and the stored wheel direction.
 
-import { platform, subscribeStorageKey } from '../../data/platform';
+import { platform, subscribeStorageKey } from '../../ground/platform';
 
 export type WheelDirection = 'default' | 'reversed';
 

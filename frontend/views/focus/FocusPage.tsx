@@ -6,7 +6,7 @@
 import { motion, useReducedMotion } from 'framer-motion';
 import { Pause, Play, Plus, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { FocusMode, FocusSessionRecord } from '../../data/entities';
+import type { FocusMode, FocusSessionRecord } from '../../ground/entities';
 import { localDateKey } from '../../domain/dayKeys';
 import {
   breakDurationOptions,

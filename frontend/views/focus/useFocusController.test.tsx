@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FocusSessionRecord } from '../../data/entities';
+import type { FocusSessionRecord } from '../../ground/entities';
 import { translate } from '../../i18n';
 import { liveNoteKey } from '../../domain/focusEffects';
 import { useFocusController } from './useFocusController';

@@ -3,7 +3,7 @@
 // hidden), the break countdown, and the short texts the focus page shows. The shell makes one.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { FocusMode, FocusSessionRecord, FocusStatus } from '../../data/entities';
+import type { FocusMode, FocusSessionRecord, FocusStatus } from '../../ground/entities';
 import type { EntityWrites } from '../../domain/entityWrites';
 import {
   activeFocusSession,

@@ -6,7 +6,7 @@ import { X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../../data/apiClient';
 import { db } from '../../data/localDatabase';
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ProjectRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TaskRecord } from '../../ground/entities';
 import type { Workspace } from '../workspace/useWorkspace';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons } from './ListsPanel';

@@ -3,9 +3,9 @@
 
 import { useCallback, useLayoutEffect, useMemo, useState } from 'react';
 import { api } from '../../data/apiClient';
-import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../data/entities';
+import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../ground/entities';
 import { db } from '../../data/localDatabase';
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';

@@ -12,7 +12,7 @@ import type {
   TagRecord,
   TaskCommentRecord,
   TaskRecord,
-} from '../../data/entities';
+} from '../../ground/entities';
 import type { LocalDatabase } from '../../data/localDatabase';
 import { translate } from '../../i18n';
 import { todayKey } from '../../domain/dayKeys';

@@ -1,4 +1,4 @@
-// The web-platform facilities the data layer uses, read through one object so that a test
+// The web-platform facilities every layer uses, read through one object so that a test
 // can give each simulated window its own storage, events and lock manager. In the pages
 // every member is the page's own facility.
 
