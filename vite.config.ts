@@ -15,7 +15,8 @@ const namedModules: Record<string, { file: string; exports: string[] }> = {
   apiClient: { file: 'data/apiClient.ts', exports: [] },
   sessionLifecycle: { file: 'data/sessionLifecycle.ts', exports: [] },
   syncEngine: { file: 'data/syncEngine.ts', exports: [] },
-  taskData: { file: 'domain/taskData.ts', exports: ['upsertEntity'] },
+  entityAccess: { file: 'data/entityAccess.ts', exports: ['upsertEntity'] },
+  preferencesStore: { file: 'data/preferencesStore.ts', exports: ['savePreferences'] },
   desktopRuntime: { file: 'desktop/desktopRuntime.ts', exports: [] },
 };
 const namedModuleIds = new Map(Object.entries(namedModules).map(([name, { file }]) => [resolve(root, file), name]));

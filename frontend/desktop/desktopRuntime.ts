@@ -5,7 +5,7 @@
 import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { api } from '../data/apiClient';
 import { db, liveQuery } from '../data/localDatabase';
-import { upsertEntity } from '../domain/taskData';
+import { upsertEntity } from '../data/entityAccess';
 import { useI18nStore } from '../i18n';
 import {
   computeTaskReminders,

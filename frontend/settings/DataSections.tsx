@@ -6,7 +6,7 @@ import { useEffect, useId, useMemo, useRef, useState, type FormEvent } from 'rea
 import { Download, Link2, Server, Upload } from 'lucide-react';
 import { api, ApiError } from '../data/apiClient';
 import { activeSyncEngine } from '../data/syncEngine';
-import { describeError } from '../domain/taskData';
+import { describeError } from '../data/errorTexts';
 import { translate, useI18n } from '../i18n';
 import { offerDownload } from '../views/workspace/useWorkspace';
 import { formatSettingsDate, SettingsCard } from './settingsControls';

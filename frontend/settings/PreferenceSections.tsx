@@ -3,7 +3,8 @@
 
 import { useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { ArrowDown, ArrowUp, Globe, LayoutList, Monitor, MoonStar, Pin, Sun, Timer, Activity } from 'lucide-react';
-import { describeError, savePreferences, usePreferences } from '../domain/taskData';
+import { describeError } from '../data/errorTexts';
+import { savePreferences, usePreferences } from '../data/preferencesStore';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, useResolvedTheme, type ThemeMode } from '../theme/appearanceStore';
 import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../views/calendar/wheelPager';

@@ -4,7 +4,7 @@
 
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { platform } from '../ground/platform';
-import { usePreferences } from '../domain/taskData';
+import { usePreferences } from '../data/preferencesStore';
 
 export const viewIds = ['tasks', 'calendar', 'focus', 'habits', 'stats', 'filters', 'settings'] as const;
 export type ViewId = (typeof viewIds)[number];

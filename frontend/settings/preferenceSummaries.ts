@@ -1,7 +1,7 @@
 // The one-line summaries of the appearance and navigation sections in the settings frame.
 
 import { useMemo } from 'react';
-import { useEntityRecords } from '../domain/taskData';
+import { useEntityRecords } from '../data/entityAccess';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, type ThemeMode } from '../theme/appearanceStore';
 import { useNavigationPrefs, type HomePage } from './navigationPrefs';

@@ -155,7 +155,8 @@ export interface TestWindow {
   local: typeof import('../localDatabase');
   sync: typeof import('../syncEngine');
   lifecycle: typeof import('../sessionLifecycle');
-  data: typeof import('../../domain/taskData');
+  /** What the views use: record writes and lists, the preferences and the profile. */
+  data: typeof import('../entityAccess') & typeof import('../preferencesStore') & typeof import('../userProfile');
   uploads: typeof import('../attachmentUploads');
 }
 
@@ -216,7 +217,7 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
   const local = await import('../localDatabase');
   const sync = await import('../syncEngine');
   const lifecycle = await import('../sessionLifecycle');
-  const data = await import('../../domain/taskData');
+  const data = { ...(await import('../entityAccess')), ...(await import('../preferencesStore')), ...(await import('../userProfile')) };
   const uploads = await import('../attachmentUploads');
   return {
     platform,

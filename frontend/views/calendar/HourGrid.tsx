@@ -3,8 +3,8 @@
 
 import { motion } from 'framer-motion';
 import { memo, useCallback, useEffect, useMemo, useRef, type CSSProperties } from 'react';
-import { upsertEntity } from '../../domain/taskData';
-import { describeError } from '../../domain/taskData';
+import { upsertEntity } from '../../data/entityAccess';
+import { describeError } from '../../data/errorTexts';
 import type { CalendarDay } from '../../domain/dayKeys';
 import type { TaskTimingDraft } from '../../domain/taskTiming';
 import { useI18n } from '../../i18n';

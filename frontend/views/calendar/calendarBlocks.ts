@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useState } from 'react';
 import type { ProjectRecord, TagRecord, TaskRecord } from '../../ground/entities';
 import { dayNumber, deviceTimeZone, formatZonedDateTime, isDayKey } from '../../domain/dayKeys';
-import { usePreferences, useEntityRecords } from '../../domain/taskData';
+import { usePreferences } from '../../data/preferencesStore';
+import { useEntityRecords } from '../../data/entityAccess';
 import { useResolvedTheme } from '../../theme/appearanceStore';
 import { normalizeHex, tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
 

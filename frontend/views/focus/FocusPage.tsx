@@ -29,7 +29,7 @@ import {
 import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink, writeLiveNote } from '../../domain/focusEffects';
 import type { HabitView } from '../../domain/habits';
 import { addTaskLogComment, type TaskView } from '../../domain/taskRules';
-import { describeError } from '../../domain/taskData';
+import { describeError } from '../../data/errorTexts';
 import { useI18n } from '../../i18n';
 import { SheetDialog, spring } from '../overlays/SheetDialog';
 import { FocusDial } from './FocusDial';

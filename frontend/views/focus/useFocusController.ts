@@ -37,7 +37,7 @@ import {
   requestFocusNotificationPermission,
 } from '../../domain/focusEffects';
 import { addTaskLogComment } from '../../domain/taskRules';
-import { describeError } from '../../domain/taskData';
+import { describeError } from '../../data/errorTexts';
 import { translate } from '../../i18n';
 
 export interface FocusCompletion {

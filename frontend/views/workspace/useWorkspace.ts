@@ -10,7 +10,8 @@ import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
-import { deleteEntity, describeError, hasFirstResult, upsertEntity, useEntityRecords } from '../../domain/taskData';
+import { deleteEntity, hasFirstResult, upsertEntity, useEntityRecords } from '../../data/entityAccess';
+import { describeError } from '../../data/errorTexts';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
 
