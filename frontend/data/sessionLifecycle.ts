@@ -2,7 +2,7 @@
 // messages that carry both to the other windows, the wipe of local data and the check that the
 // local caches belong to the user who signs in.
 
-import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects';
+import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from './focusStorage';
 import { PENDING_PREFERENCES_PREFIX } from './pendingPreferences';
 import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
 import { APPEARANCE_KEY, useAppearanceStore } from '../theme/appearanceStore';

@@ -26,7 +26,7 @@ import {
   manualSessionDefaults,
   manualSessionFields,
 } from '../../domain/focusRules';
-import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink, writeLiveNote } from '../../domain/focusEffects';
+import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink, writeLiveNote } from '../../data/focusStorage';
 import type { HabitView } from '../../domain/habits';
 import { addTaskLogComment, type TaskView } from '../../domain/taskRules';
 import { describeError } from '../../data/errorTexts';

@@ -27,15 +27,8 @@ import {
   togglePausedFields,
   type FocusBreakState,
 } from '../../domain/focusRules';
-import {
-  notifyBreakEnd,
-  notifyFocusComplete,
-  playBreakEndBeep,
-  playFocusCompleteChime,
-  readLiveNote,
-  removeLiveNote,
-  requestFocusNotificationPermission,
-} from '../../domain/focusEffects';
+import { notifyBreakEnd, notifyFocusComplete, playBreakEndBeep, playFocusCompleteChime, requestFocusNotificationPermission } from './focusSignals';
+import { readLiveNote, removeLiveNote } from '../../data/focusStorage';
 import { addTaskLogComment } from '../../domain/taskRules';
 import { describeError } from '../../data/errorTexts';
 import { translate } from '../../i18n';
