@@ -124,3 +124,33 @@ export function writeStorage(key: string, value: string | null): boolean {
     return false;
   }
 }
+
+/** A preference of this device, kept in local storage and reaching every window. */
+export interface DevicePreference<T> {
+  read(): T;
+  write(value: unknown): void;
+  /** Calls `listener` when the value changes in this window or another one. */
+  subscribe(listener: () => void): () => void;
+}
+
+/**
+ * The one way a device preference is shared: stored under `key`, announced in this window by the
+ * window event `eventName` and to the others by the storage event. `parse` turns the stored text
+ * (null when absent or unreadable) into a value, `format` a written value into the stored text.
+ */
+export function devicePreference<T>(
+  key: string,
+  eventName: string,
+  parse: (text: string | null) => T,
+  format: (value: unknown) => string,
+): DevicePreference<T> {
+  return {
+    read: () => parse(readStorage(key)),
+    write: (value) => {
+      // A full or blocked storage keeps the old value.
+      writeStorage(key, format(value));
+      platform().windowEvents()?.dispatchEvent(new Event(eventName));
+    },
+    subscribe: (listener) => subscribeStorageKey(key, eventName, listener),
+  };
+}

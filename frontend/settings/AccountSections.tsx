@@ -8,7 +8,7 @@ import { describeError } from '../data/errorTexts';
 import { saveProfile } from '../data/userProfile';
 import { useEntityRecords } from '../data/entityAccess';
 import { useI18n, type MessageKey } from '../i18n';
-import { Avatar } from '../views/common/Avatar';
+import { Avatar } from './Avatar';
 import { ConfirmPanel, formatSettingsDate, SettingsCard, useConfirm } from './settingsControls';
 import type { SecurityData, SessionRecord, TokenRecord } from './useSettingsData';
 

@@ -7,8 +7,8 @@ import { describeError } from '../data/errorTexts';
 import { savePreferences, usePreferences } from '../data/preferencesStore';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, useResolvedTheme, type ThemeMode } from '../theme/appearanceStore';
-import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../views/calendar/wheelPager';
-import { setHapticsEnabled, useHapticsEnabled } from './haptics';
+import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../data/devicePreferences';
+import { setHapticsEnabled, useHapticsEnabled } from '../data/devicePreferences';
 import { ListboxSelect } from './ListboxSelect';
 import {
   defaultNavigationPrefs,
@@ -22,7 +22,7 @@ import {
   writeNavigationMirror,
   type HomePage,
   type NavigationPrefs,
-} from './navigationPrefs';
+} from '../data/navigationPrefs';
 import { PaletteEditor } from './PaletteEditor';
 import { homePageLabel } from './preferenceSummaries';
 import { SettingsCard, SettingsSwitch } from './settingsControls';

@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { useEntityRecords } from '../data/entityAccess';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, type ThemeMode } from '../theme/appearanceStore';
-import { useNavigationPrefs, type HomePage } from './navigationPrefs';
+import { useNavigationPrefs, type HomePage } from '../data/navigationPrefs';
 
 export const languageLabels: Record<LanguagePreference, MessageKey> = {
   system: 'settings.language.system',

@@ -14,7 +14,8 @@ import type { CalendarBlock } from './calendarBlocks';
 import { blockDurationLabel, formatClock, layoutDayBlocks, pinchHeight, MAX_ZOOM, MIN_ZOOM, type DragRange, type MinuteRange } from './timeAxis';
 import { useGridPointer, type Creation, type Flight } from './useGridPointer';
 import type { TimeGrid } from './useTimeGrid';
-import { newWheelPagerState, readWheelDirection, wheelPage } from './wheelPager';
+import { newWheelPagerState, wheelPage } from './wheelPager';
+import { readWheelDirection } from '../../data/devicePreferences';
 
 const ACCENT = '#5A4FD8';
 const NO_BLOCKS: readonly CalendarBlock[] = Object.freeze([]);

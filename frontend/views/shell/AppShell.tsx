@@ -13,7 +13,7 @@ import { savePreferences, usePreferences } from '../../data/preferencesStore';
 import { saveProfile } from '../../data/userProfile';
 import { useI18n } from '../../i18n';
 import { resizeAvatar } from '../../settings/avatar';
-import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationPrefs';
+import { pinnedNavItems, useNavigationPrefsOf } from '../../data/navigationPrefs';
 import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
 import { useResolvedTheme } from '../../theme/appearanceStore';
 import { LIST_FALLBACK_COLOR, normalizeHex } from '../workspace/colors';
