@@ -13,12 +13,6 @@ export type ShellEventHandler<T> = (event: ShellEvent<T>) => void;
 export type UnlistenFn = () => void | Promise<void>;
 export type ShellListenFunction = <T>(event: string, handler: ShellEventHandler<T>) => Promise<UnlistenFn>;
 
-export interface MainWindowState {
-  minimized: boolean;
-  focused: boolean;
-  visible: boolean;
-}
-
 export interface DesktopWidgetStatus {
   visible: boolean;
   opacity: number;
@@ -128,10 +122,6 @@ export function showMainWindow(): Promise<null> {
   return invokeShellCommand<null>('show_main_window');
 }
 
-export function getMainWindowState(): Promise<MainWindowState> {
-  return invokeShellCommand<MainWindowState>('get_main_window_state');
-}
-
 export function setDesktopLocale(locale: string): Promise<null> {
   return invokeShellCommand<null>('set_desktop_locale', { locale });
 }
@@ -200,10 +190,6 @@ export function listDesktopReminderCards(): Promise<ReminderCardPayload[]> {
 
 export function reminderCardAction(cardId: string, taskId: string, action: string): Promise<null> {
   return invokeShellCommand<null>('reminder_card_action', { cardId, taskId, action });
-}
-
-export function getReminderCardGeometry(): Promise<ReminderCardGeometry> {
-  return invokeShellCommand<ReminderCardGeometry>('get_reminder_card_geometry');
 }
 
 export function setReminderWindowHeight(height: number, cardCount: number): Promise<ReminderCardGeometry | null> {

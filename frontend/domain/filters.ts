@@ -117,11 +117,6 @@ export interface FilterDays {
   weekEnd: string;
 }
 
-/** Today, tomorrow and the week end (T + 6) of the current day. */
-export function filterDays(): FilterDays {
-  return { today: todayKey(), tomorrow: todayKey(1), weekEnd: todayKey(6) };
-}
-
 type FilterView = Pick<TaskView, 'status' | 'completed' | 'dueDate' | 'priority' | 'tags' | 'listId'>;
 
 function passesStatus(view: FilterView, status: TaskFilterStatus): boolean {

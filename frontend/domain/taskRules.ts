@@ -171,9 +171,9 @@ export function resolveTagNames<T extends Pick<TagRecord, 'id' | 'name' | 'delet
   return { existing, create };
 }
 
-/** The fields of a tag made from a typed name. */
-export function newTagFields(userId: string, name: string, sortOrder: number): Pick<TagRecord, 'userId' | 'name' | 'colorHex' | 'opacity' | 'sortOrder'> {
-  return { userId, name: cleanTagName(name), colorHex: null, opacity: 1, sortOrder };
+/** The fields of a tag made from a typed name (the write adds the owner). */
+export function newTagFields(name: string, sortOrder: number): Pick<TagRecord, 'name' | 'colorHex' | 'opacity' | 'sortOrder'> {
+  return { name: cleanTagName(name), colorHex: null, opacity: 1, sortOrder };
 }
 
 /** The list and every list below it; stops on parent cycles. */
