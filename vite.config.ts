@@ -17,7 +17,7 @@ const namedModules: Record<string, { file: string; exports: string[] }> = {
   syncEngine: { file: 'data/syncEngine.ts', exports: [] },
   entityAccess: { file: 'data/entityAccess.ts', exports: ['upsertEntity'] },
   preferencesStore: { file: 'data/preferencesStore.ts', exports: ['savePreferences'] },
-  desktopRuntime: { file: 'desktop/desktopRuntime.ts', exports: [] },
+  widgetAndReminderLoop: { file: 'desktop/widgetAndReminderLoop.ts', exports: [] },
 };
 const namedModuleIds = new Map(Object.entries(namedModules).map(([name, { file }]) => [resolve(root, file), name]));
 

@@ -37,7 +37,7 @@ function trackListeners(events: EventTarget): Set<string> {
   return live;
 }
 
-// The intervals running now (the upload queue's passes, the desktop runtime loop's recomputation).
+// The intervals running now (the upload queue's passes, the widget and reminder loop's recomputation).
 const intervals = new Set<unknown>();
 const { setInterval: realSetInterval, clearInterval: realClearInterval } = globalThis;
 
@@ -108,7 +108,7 @@ describe('session services', () => {
     expect((await server.call<{ prefs_json: Record<string, unknown> }>(user, '/api/v1/preferences')).prefs_json.weekColorMode).toBe('list');
     const during = running(window, listeners);
     expect(during.engineListeners).toBeGreaterThan(before.engineListeners);
-    // The upload queue's passes and the desktop runtime loop's recomputation.
+    // The upload queue's passes and the widget and reminder loop's recomputation.
     await eventually(() => running(window, listeners).intervals >= before.intervals + 2, 5000, 'the loops to run');
 
     stop();

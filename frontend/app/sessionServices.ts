@@ -47,13 +47,13 @@ export const sessionServices: readonly SessionService[] = [
   {
     // The widget feed and the reminders; signed out, it clears what the last user left.
     // Loaded on the first start, in a chunk of its own.
-    name: 'desktop runtime loop',
+    name: 'widget and reminder loop',
     start: ({ userId }) => {
       let stopped = false;
       let stop: (() => void) | null = null;
-      void import('../desktop/desktopRuntime').then(
+      void import('../desktop/widgetAndReminderLoop').then(
         (runtime) => {
-          if (!stopped) stop = runtime.startDesktopRuntime(userId);
+          if (!stopped) stop = runtime.startWidgetAndReminderLoop(userId);
         },
         (error: unknown) => console.error('Tovimar widget or reminder update failed', error),
       );
