@@ -31,7 +31,7 @@ import { Rail } from './Rail';
 import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
 import { useSidebarEditing } from './SidebarEditing';
 import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
-import { useAnnouncements } from './useAnnouncements';
+import { useAnnouncements } from '../../data/announcements';
 import { useAvatar, writeLocalAvatar } from './useAvatar';
 import { useSyncStatusLabel } from './useSyncStatusLabel';
 import { useViewportMode } from './useViewportMode';
