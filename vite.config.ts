@@ -15,8 +15,9 @@ const namedModules: Record<string, { file: string; exports: string[] }> = {
   apiClient: { file: 'data/apiClient.ts', exports: [] },
   sessionLifecycle: { file: 'data/sessionLifecycle.ts', exports: [] },
   syncEngine: { file: 'data/syncEngine.ts', exports: [] },
-  taskData: { file: 'domain/taskData.ts', exports: ['upsertEntity'] },
-  desktopRuntime: { file: 'desktop/desktopRuntime.ts', exports: [] },
+  entityAccess: { file: 'data/entityAccess.ts', exports: ['upsertEntity'] },
+  preferencesStore: { file: 'data/preferencesStore.ts', exports: ['savePreferences'] },
+  widgetAndReminderLoop: { file: 'desktop/widgetAndReminderLoop.ts', exports: [] },
 };
 const namedModuleIds = new Map(Object.entries(namedModules).map(([name, { file }]) => [resolve(root, file), name]));
 

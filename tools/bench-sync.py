@@ -38,7 +38,7 @@ LIVE_ROUNDS = 20
 SETUP = """
 const [urls, done] = arguments;
 (async () => {
-  const [apiModule, syncModule, data] = await Promise.all([urls.apiClient, urls.syncEngine, urls.taskData].map((u) => import(u)));
+  const [apiModule, syncModule, data] = await Promise.all([urls.apiClient, urls.syncEngine, urls.entityAccess].map((u) => import(u)));
   const api = Object.values(apiModule).find((v) => v && typeof v === 'object' && typeof v.setTokens === 'function');
   const engineKey = Object.keys(syncModule).find((k) => {
     const v = syncModule[k];
@@ -269,7 +269,7 @@ def start_program(build, root):
     program = Program(build, root)
     program.start()
     program.session.call("POST", "/timeouts", {"script": 180000})
-    urls = {name: program.module_url(name) for name in ("apiClient", "syncEngine", "taskData")}
+    urls = {name: program.module_url(name) for name in ("apiClient", "syncEngine", "entityAccess")}
     missing = [name for name, url in urls.items() if not url]
     if missing:
         raise RuntimeError(f"the page did not load {', '.join(missing)}")

@@ -6,7 +6,7 @@ import { isLanguagePreference, useI18nStore, type LanguageRecord } from '../i18n
 import { isEmptyTheme, sanitizePalette } from '../theme/customPalette';
 import { useCustomThemeStore, type ThemeRecord } from '../theme/paletteStore';
 import type { ApiRequestOptions } from './apiClient';
-import { platform } from './platform';
+import { platform } from '../ground/platform';
 
 /** The part of the server client the loops use. */
 export interface ReconciliationClient {

@@ -1,9 +1,9 @@
 // The one HTTP client of the front end: server address, session tokens, token refresh shared
 // across windows, revocation, and the wire mapping of records.
 
-import { shellIpc } from '../desktop/shellIpc';
+import { shellIpc } from '../ground/shellIpc';
 import { translate } from '../i18n';
-import { platform, readStorage, writeStorage } from './platform';
+import { platform, readStorage, writeStorage } from '../ground/platform';
 
 export { fromWire, toWire, wireEntityTypes, wireFieldNames, entityTypeFromWire } from './wire';
 

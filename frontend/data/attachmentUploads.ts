@@ -4,7 +4,7 @@
 import { translate } from '../i18n';
 import type { ApiClient } from './apiClient';
 import type { LocalDatabase, PendingUpload } from './localDatabase';
-import { platform } from './platform';
+import { platform } from '../ground/platform';
 import type { SyncEngine } from './syncEngine';
 
 export const UPLOAD_PASS_INTERVAL_MS = 15000;

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { LiveChannel } from './liveChannel';
-import { browserPlatform, setPlatform } from './platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { FakeSocket } from './testing/fakeSocket';
 import { makeToken } from './testing/harness';
 

@@ -2,7 +2,7 @@
 // heartbeat, reconnection with backoff and the close codes that mean the session was revoked.
 
 import type { ApiClient } from './apiClient';
-import { platform, type WebSocketLike } from './platform';
+import { platform, type WebSocketLike } from '../ground/platform';
 
 export const PING_INTERVAL_MS = 25000;
 export const LASTING_SOCKET_MS = 30000;

@@ -23,8 +23,8 @@ import {
   type TaskRecord,
   type UserPreferencesRecord,
   type UserProfileRecord,
-} from './entities';
-import { platform } from './platform';
+} from '../ground/entities';
+import { platform } from '../ground/platform';
 
 export { liveQuery };
 

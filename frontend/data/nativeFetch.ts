@@ -9,7 +9,7 @@
 // A refusal (an address outside the window's HTTP scope) or a connection failure rejects with
 // the shell's error text. The shell's connect time-out is the request time-out, 15 s.
 
-import { shellIpc, type ShellIpc as PageShellIpc } from '../desktop/shellIpc';
+import { shellIpc, type ShellIpc as PageShellIpc } from '../ground/shellIpc';
 import { api, withTimeout } from './apiClient';
 
 /** What request routing needs of the shell's IPC object. */

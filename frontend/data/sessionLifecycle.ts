@@ -2,14 +2,14 @@
 // messages that carry both to the other windows, the wipe of local data and the check that the
 // local caches belong to the user who signs in.
 
-import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from '../domain/focusEffects';
-import { PENDING_PREFERENCES_PREFIX } from '../domain/pendingPreferences';
+import { FOCUS_HABIT_LINKS_KEY, LIVE_NOTE_PREFIX } from './focusStorage';
+import { PENDING_PREFERENCES_PREFIX } from './pendingPreferences';
 import { ACCOUNT_LANGUAGE_PREFIX, useI18nStore } from '../i18n';
-import { APPEARANCE_KEY } from '../theme/appearanceStore';
-import { ACCOUNT_THEME_PREFIX, ACTIVE_THEME_SCOPE_KEY, CUSTOM_THEME_KEY, THEME_VARS_KEY } from '../theme/paletteStore';
+import { APPEARANCE_KEY, useAppearanceStore } from '../theme/appearanceStore';
+import { ACCOUNT_THEME_PREFIX, ACTIVE_THEME_SCOPE_KEY, CUSTOM_THEME_KEY, THEME_VARS_KEY, useCustomThemeStore } from '../theme/paletteStore';
 import { api, SESSION_KEY } from './apiClient';
 import { databaseNameFor, db, LocalDatabase } from './localDatabase';
-import { platform, readStorage, writeStorage } from './platform';
+import { platform, readStorage, writeStorage } from '../ground/platform';
 import { activeSyncEngine } from './syncEngine';
 
 export const CACHE_OWNER_KEY = 'tovimar-cache-owner-user-id';
@@ -84,16 +84,9 @@ export function subscribeSessionRevoked(listener: () => void): () => void {
 
 // ---- account appearance ----
 
-const appearanceResets = new Set<() => void>();
-
-/** The appearance and palette stores register their reset to the account-free defaults here. */
-export function registerAccountAppearanceReset(reset: () => void): () => void {
-  appearanceResets.add(reset);
-  return () => appearanceResets.delete(reset);
-}
-
+/** Puts the appearance, the palette and the language back to the account-free defaults. */
 export function resetAccountAppearance(): void {
-  for (const reset of [...appearanceResets]) {
+  for (const reset of [() => useAppearanceStore.getState().resetAppearance(), () => useCustomThemeStore.getState().resetTheme()]) {
     try {
       reset();
     } catch (error) {
@@ -343,13 +336,17 @@ export function accountScope(userId: string): string {
   return JSON.stringify([api.resolveUrl(''), userId]);
 }
 
-/** Registers the main window's session listener; returns its removal. */
+/** Registers the main window's session listener; returns its removal, which also stops what it started. */
 export function installSessionHandler(loops: AccountLoops = {}): () => void {
   let stopLoops: (() => void)[] = [];
-  const handleSessionChange = async (signedIn: boolean): Promise<void> => {
+  let removed = false;
+  const stopAll = (): void => {
     for (const stop of stopLoops) stop();
     stopLoops = [];
     activeSyncEngine.stop();
+  };
+  const handleSessionChange = async (signedIn: boolean): Promise<void> => {
+    stopAll();
     if (!signedIn) {
       useI18nStore.getState().selectScope(null);
       return;
@@ -357,14 +354,19 @@ export function installSessionHandler(loops: AccountLoops = {}): () => void {
     const userId = api.getUserId();
     if (userId) {
       await ensureCacheOwner(userId);
-      if (api.getUserId() !== userId) return;
+      if (removed || api.getUserId() !== userId) return;
       const scope = accountScope(userId);
       if (loops.syncCustomTheme) stopLoops.push(loops.syncCustomTheme(scope));
       if (loops.syncLanguagePreference) stopLoops.push(loops.syncLanguagePreference(scope));
     }
     activeSyncEngine.start();
   };
-  return api.subscribeSession((signedIn) => {
+  const unsubscribe = api.subscribeSession((signedIn) => {
     handleSessionChange(signedIn).catch((error: unknown) => console.error('Tovimar session change failed', error));
   });
+  return () => {
+    removed = true;
+    unsubscribe();
+    stopAll();
+  };
 }

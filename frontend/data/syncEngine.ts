@@ -7,7 +7,7 @@
 import { api as sharedApi, type ApiClient } from './apiClient';
 import { db as currentDb, type LocalDatabase, type OutboxEntry } from './localDatabase';
 import { LiveChannel, type SyncEvent } from './liveChannel';
-import { platform } from './platform';
+import { platform } from '../ground/platform';
 import {
   acknowledge,
   purgeDirtyTags,
@@ -27,7 +27,7 @@ import {
   type SyncBatch,
 } from './syncPull';
 import { installSyncTriggers, isRetriableSyncError, RunScheduler, UnitChain, type Unit } from './syncScheduling';
-import type { SyncChange } from './entities';
+import type { SyncChange } from '../ground/entities';
 
 export { LASTING_SOCKET_MS, LiveChannel, PING_INTERVAL_MS, reconnectDelayMs, type LiveChannelOptions, type SyncEvent } from './liveChannel';
 export { isDirtyTagMutation, PUSH_BATCH_SIZE, toWireMutation, type Mutation } from './syncPush';

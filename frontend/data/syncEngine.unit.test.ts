@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { applyChange, databaseNameFor, LocalDatabase, newerChange, validateChange } from './localDatabase';
-import type { SyncChange } from './entities';
+import type { SyncChange } from '../ground/entities';
 import { continuesCursor, reconnectDelayMs, retryDelayMs, SyncEngine } from './syncEngine';
 
 let counter = 0;

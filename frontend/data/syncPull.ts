@@ -3,7 +3,7 @@
 // an entity with a pending local change are kept with that change instead of being applied.
 
 import { ApiError, type ApiClient } from './apiClient';
-import { isEntityType, type EntityType, type SyncChange } from './entities';
+import { isEntityType, type EntityType, type SyncChange } from '../ground/entities';
 import type { SyncEvent } from './liveChannel';
 import {
   applyChange,

@@ -2,7 +2,7 @@
 // before every push, the push in batches and the settling of each change by the server's verdict.
 
 import { ApiError, type ApiClient } from './apiClient';
-import type { EntityType, SyncChange } from './entities';
+import type { EntityType, SyncChange } from '../ground/entities';
 import {
   applyChange,
   changeVersion,
@@ -13,7 +13,7 @@ import {
   type LocalDatabase,
   type OutboxEntry,
 } from './localDatabase';
-import { platform } from './platform';
+import { platform } from '../ground/platform';
 import { setCursor, syncTables } from './syncPull';
 import { fromWire, toWire, wireEntityTypes } from './wire';
 

@@ -2,7 +2,7 @@
 // timer with at most one background run, the retry delays, and the triggers of a started engine.
 
 import { ApiError } from './apiClient';
-import { platform } from './platform';
+import { platform } from '../ground/platform';
 
 export const PERIODIC_SYNC_MS = 30000;
 

@@ -3,7 +3,7 @@
 // and every rebuilt object gets its keys as own data properties (a key "__proto__" is data,
 // never a prototype).
 
-import type { EntityType } from './entities';
+import type { EntityType } from '../ground/entities';
 
 /** Client key -> wire key where the name is fixed rather than left to the rule. */
 export const wireFieldNames: ReadonlyMap<string, string> = new Map([

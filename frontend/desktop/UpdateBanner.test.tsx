@@ -8,7 +8,7 @@ const shell = vi.hoisted(() => ({
 }));
 vi.mock('./shellBridge', () => shell);
 
-import { browserPlatform, setPlatform } from '../data/platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { useI18nStore } from '../i18n/store';
 import { UPDATE_DISMISSED_KEY, resetAppUpdateCheckForTests, type AppRelease } from './appRelease';
 import { trustedReleaseHosts } from './trustedRelease';

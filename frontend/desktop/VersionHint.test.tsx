@@ -100,7 +100,7 @@ describe('useVersionCheck', () => {
   it('shares one check per mode and refreshes on demand', async () => {
     vi.doUnmock('./useVersionCheck');
     vi.resetModules();
-    const data = await import('../data/platform');
+    const data = await import('../ground/platform');
     // Nothing answers: the server and the feeds fail at once.
     data.setPlatform({ ...data.browserPlatform, fetch: async () => Promise.reject(new TypeError('offline')) });
     const versionCheck = await import('./versionCheck');

@@ -3,7 +3,7 @@
 
 import { Check, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { useI18n } from '../i18n';
 import { openTrustedRelease } from './trustedRelease';
 import { useVersionCheck } from './useVersionCheck';

@@ -4,7 +4,7 @@ const shell = vi.hoisted(() => ({ sendNativeToast: vi.fn(async () => true) }));
 vi.mock('./shellBridge', () => shell);
 
 import { api } from '../data/apiClient';
-import { browserPlatform, setPlatform } from '../data/platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { useI18nStore } from '../i18n/store';
 import {
   UPDATE_DISMISSED_KEY,

@@ -2,7 +2,7 @@
 // the request, the user's dismissal and the once-per-page check behind the update card.
 
 import { api, ApiError } from '../data/apiClient';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { translate } from '../i18n';
 import { sendNativeToast } from './shellBridge';
 

@@ -1,7 +1,7 @@
 // Task reminders of the desktop: which reminders a task has, the timers that wait for them,
 // their delivery as a card or a native notification, and the texts that name their time.
 
-import type { TaskRecord } from '../data/entities';
+import type { TaskRecord } from '../ground/entities';
 import { dayNumber, deviceTimeZone, zonedDayKey } from '../domain/dayKeys';
 import { decodeReminderOffsets } from '../domain/taskTiming';
 import { formatDate, translate } from '../i18n';

@@ -123,7 +123,6 @@ const card: bridge.ReminderCardPayload = { id: 'c', taskId: 't', title: 'x', bod
 // One call of each wrapper, by the command it stands for.
 const wrapperCalls: [string, () => Promise<unknown>][] = [
   ['show_main_window', () => bridge.showMainWindow()],
-  ['get_main_window_state', () => bridge.getMainWindowState()],
   ['set_desktop_locale', () => bridge.setDesktopLocale('en-US')],
   ['get_launch_at_login', () => bridge.getLaunchAtLogin()],
   ['set_launch_at_login', () => bridge.setLaunchAtLogin(true)],
@@ -140,11 +139,13 @@ const wrapperCalls: [string, () => Promise<unknown>][] = [
   ['dismiss_desktop_reminder_card', () => bridge.dismissDesktopReminderCard('c')],
   ['list_desktop_reminder_cards', () => bridge.listDesktopReminderCards()],
   ['reminder_card_action', () => bridge.reminderCardAction('c', 't', 'open')],
-  ['get_reminder_card_geometry', () => bridge.getReminderCardGeometry()],
   ['set_reminder_window_height', () => bridge.setReminderWindowHeight(80.5, 2)],
   ['check_for_updates', () => bridge.checkForUpdates()],
   ['open_trusted_release_url', () => bridge.openTrustedReleaseUrl('https://x/')],
 ];
+
+// Commands the shell answers that no page calls (the shell's own tests and automation ask them).
+const shellOnly = ['get_main_window_state', 'get_reminder_card_geometry'];
 
 /** Every command name the page's sources pass to invokeShellCommand as a literal. */
 function invokedNames(): string[] {
@@ -166,11 +167,11 @@ function invokedNames(): string[] {
 describe('the command contract', () => {
   const declared = new Map(commands.map((spec) => [spec.name, spec]));
 
-  it('declares each command once, and the page has a wrapper for each and for nothing else', () => {
+  it('declares each command once, and the page has a wrapper for each it calls and for nothing else', () => {
     expect(declared.size).toBe(commands.length);
-    expect([...new Set(wrapperCalls.map(([name]) => name))].sort()).toEqual([...declared.keys()].sort());
+    expect([...new Set(wrapperCalls.map(([name]) => name)), ...shellOnly].sort()).toEqual([...declared.keys()].sort());
     const invoked = invokedNames();
-    expect(invoked.length).toBeGreaterThanOrEqual(declared.size);
+    expect(invoked.length).toBeGreaterThanOrEqual(declared.size - shellOnly.length);
     expect(invoked.filter((name) => !declared.has(name))).toEqual([]);
   });
 

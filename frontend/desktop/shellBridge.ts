@@ -1,7 +1,7 @@
 // The page's way to the desktop shell: whether the page runs in it, command invocation, the
 // page's event-listen function, and one wrapper per command and per event.
 
-import { shellIpc } from './shellIpc';
+import { shellIpc } from '../ground/shellIpc';
 
 export interface ShellEvent<T> {
   event: string;
@@ -12,12 +12,6 @@ export interface ShellEvent<T> {
 export type ShellEventHandler<T> = (event: ShellEvent<T>) => void;
 export type UnlistenFn = () => void | Promise<void>;
 export type ShellListenFunction = <T>(event: string, handler: ShellEventHandler<T>) => Promise<UnlistenFn>;
-
-export interface MainWindowState {
-  minimized: boolean;
-  focused: boolean;
-  visible: boolean;
-}
 
 export interface DesktopWidgetStatus {
   visible: boolean;
@@ -128,10 +122,6 @@ export function showMainWindow(): Promise<null> {
   return invokeShellCommand<null>('show_main_window');
 }
 
-export function getMainWindowState(): Promise<MainWindowState> {
-  return invokeShellCommand<MainWindowState>('get_main_window_state');
-}
-
 export function setDesktopLocale(locale: string): Promise<null> {
   return invokeShellCommand<null>('set_desktop_locale', { locale });
 }
@@ -200,10 +190,6 @@ export function listDesktopReminderCards(): Promise<ReminderCardPayload[]> {
 
 export function reminderCardAction(cardId: string, taskId: string, action: string): Promise<null> {
   return invokeShellCommand<null>('reminder_card_action', { cardId, taskId, action });
-}
-
-export function getReminderCardGeometry(): Promise<ReminderCardGeometry> {
-  return invokeShellCommand<ReminderCardGeometry>('get_reminder_card_geometry');
 }
 
 export function setReminderWindowHeight(height: number, cardCount: number): Promise<ReminderCardGeometry | null> {

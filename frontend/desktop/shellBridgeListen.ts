@@ -2,7 +2,7 @@
 // handler in the IPC object's callback registry and subscribes through the shell's built-in
 // event operations.
 
-import { shellIpc, type ShellIpc } from './shellIpc';
+import { shellIpc, type ShellIpc } from '../ground/shellIpc';
 import type { ShellEventHandler, UnlistenFn } from './shellBridge';
 
 export type ShellEventTarget = { kind: 'Any' } | { kind: 'Window'; label: string };

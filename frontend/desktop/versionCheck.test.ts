@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { browserPlatform, setPlatform } from '../data/platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { useI18nStore } from '../i18n/store';
 import {
   LATEST_RELEASE_CACHE_KEY,

@@ -7,7 +7,7 @@
 
 import releaseConfig from '../../config/release-hosts.json';
 import { api } from '../data/apiClient';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { translate } from '../i18n';
 import { clientVersion, compareVersions } from './appRelease';
 

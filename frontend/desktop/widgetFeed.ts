@@ -1,7 +1,7 @@
 // What the main window tells the desktop widget: the focus status and a signature of today's
 // tasks, so that the widget hears of a change only when one happened.
 
-import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { zonedDayKey } from '../domain/dayKeys';
 import { translate } from '../i18n';
 

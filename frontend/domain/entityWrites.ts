@@ -1,7 +1,7 @@
 // The two writes the planner rules make. The data layer supplies them (each queues the
 // change for the server); tests supply recording fakes.
 
-import type { EntityRecordMap, EntityType } from '../data/entities';
+import type { EntityRecordMap, EntityType } from '../ground/entities';
 
 export interface EntityWrites {
   upsertEntity<T extends EntityType>(type: T, id: string, fields: Partial<EntityRecordMap[T]>): Promise<unknown>;

@@ -4,7 +4,7 @@ vi.hoisted(() => {
   process.env.TZ = 'America/New_York';
 });
 
-import type { TaskRecord } from '../data/entities';
+import type { TaskRecord } from '../ground/entities';
 import { translateIn, useI18nStore, type MessageKey } from '../i18n';
 import {
   applyTaskFilter,

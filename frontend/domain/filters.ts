@@ -1,7 +1,7 @@
 // Task selection: smart filters (saved queries from the server), the Filters page's panel and
 // the built-in lists of the task screens, the search, and the open/done split. All pure.
 
-import type { ProjectRecord, SmartFilterRecord, TaskRecord } from '../data/entities';
+import type { ProjectRecord, SmartFilterRecord, TaskRecord } from '../ground/entities';
 import { translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, localDateKey, addDays, taskDateKey, todayKey } from './dayKeys';
 import { listSubtree, type TaskView } from './taskRules';
@@ -115,11 +115,6 @@ export interface FilterDays {
   today: string;
   tomorrow: string;
   weekEnd: string;
-}
-
-/** Today, tomorrow and the week end (T + 6) of the current day. */
-export function filterDays(): FilterDays {
-  return { today: todayKey(), tomorrow: todayKey(1), weekEnd: todayKey(6) };
 }
 
 type FilterView = Pick<TaskView, 'status' | 'completed' | 'dueDate' | 'priority' | 'tags' | 'listId'>;

@@ -2,7 +2,7 @@
 // pausing, finishing (sessions under a minute are not kept), the automatic end of a pomodoro,
 // the break timer, the manual log, and the totals and history of counted sessions.
 
-import type { FocusMode, FocusSessionRecord, FocusStatus, TaskRecord } from '../data/entities';
+import type { FocusMode, FocusSessionRecord, FocusStatus, TaskRecord } from '../ground/entities';
 import { formatDate, getLocale, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, formatZonedDateTime, localDateKey, localDateTimeToIso, zonedDayKey } from './dayKeys';
 import { compareInstants, isLiveRecord } from './entityWrites';

@@ -1,7 +1,7 @@
 // Habits: the schedule read from and written into the synced `frequency` object, the due test,
 // labels, derived check-in identities, toggling, saving, streaks and month statistics.
 
-import type { HabitCheckinRecord, HabitRecord } from '../data/entities';
+import type { HabitCheckinRecord, HabitRecord } from '../ground/entities';
 import { getLocale, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, dayNumber, deviceTimeZone, isDayKey, isoWeekday, localDateKey, shiftDayKey, weekdayName, daysInMonth } from './dayKeys';
 import { isLiveRecord, type EntityWrites } from './entityWrites';

@@ -47,9 +47,6 @@ const YEAR_INFO: readonly number[] = [
   0x0d520, // 2100
 ];
 
-/** The last lunar year the table holds. */
-export const LAST_LUNAR_YEAR = FIRST_YEAR + YEAR_INFO.length - 1;
-
 interface LunarMonth {
   month: number;
   leap: boolean;

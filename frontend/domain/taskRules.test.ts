@@ -4,7 +4,7 @@ vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
 
-import type { AttachmentRecord, SubtaskRecord, TaskCommentRecord } from '../data/entities';
+import type { AttachmentRecord, SubtaskRecord, TaskCommentRecord } from '../ground/entities';
 import { translateIn, useI18nStore, type Locale, type MessageKey } from '../i18n';
 import {
   activityLabel,

@@ -9,7 +9,7 @@ import type {
   TaskCommentRecord,
   TaskRecord,
   TaskStatus,
-} from '../data/entities';
+} from '../ground/entities';
 import { formatDate, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, deviceTimeZone, formatZonedDateTime, localDateKey, localDateTimeToIso, taskDateKey } from './dayKeys';
 import { compareInstants, isLiveRecord, type EntityWrites } from './entityWrites';
@@ -172,9 +172,9 @@ export function resolveTagNames<T extends Pick<TagRecord, 'id' | 'name' | 'delet
   return { existing, create };
 }
 
-/** The fields of a tag made from a typed name. */
-export function newTagFields(userId: string, name: string, sortOrder: number): Pick<TagRecord, 'userId' | 'name' | 'colorHex' | 'opacity' | 'sortOrder'> {
-  return { userId, name: cleanTagName(name), colorHex: null, opacity: 1, sortOrder };
+/** The fields of a tag made from a typed name (the write adds the owner). */
+export function newTagFields(name: string, sortOrder: number): Pick<TagRecord, 'name' | 'colorHex' | 'opacity' | 'sortOrder'> {
+  return { name: cleanTagName(name), colorHex: null, opacity: 1, sortOrder };
 }
 
 /** The list and every list below it; stops on parent cycles. */

@@ -4,7 +4,7 @@ vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
 
-import type { TaskRecord } from '../data/entities';
+import type { TaskRecord } from '../ground/entities';
 import { draftFromTask, rolloverPatch, timingPatch } from './taskTiming';
 import { task } from './testRecords';
 

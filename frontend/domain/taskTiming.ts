@@ -1,7 +1,7 @@
 // Task timing: the date editor's draft and the task fields it becomes, reminder offsets with
 // their two sentinels, the texts that summarise them, and the rollover of overdue tasks.
 
-import type { TaskRecord } from '../data/entities';
+import type { TaskRecord } from '../ground/entities';
 import { formatDate, translate, type MessageKey } from '../i18n';
 import {
   canonicalTimeZone,

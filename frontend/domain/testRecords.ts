@@ -6,7 +6,7 @@ import type {
   HabitRecord,
   TagRecord,
   TaskRecord,
-} from '../data/entities';
+} from '../ground/entities';
 
 const base = { version: 1, createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-01-01T00:00:00.000Z', deletedAt: null, userId: 'u1' };
 

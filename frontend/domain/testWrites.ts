@@ -1,6 +1,6 @@
 // Test support: a recording stand-in for the data layer's two writes.
 
-import type { EntityType } from '../data/entities';
+import type { EntityType } from '../ground/entities';
 import type { EntityWrites } from './entityWrites';
 
 export interface RecordedWrite {

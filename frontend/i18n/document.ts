@@ -1,4 +1,4 @@
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import type { MessageKey } from './messages';
 import { accountLanguageKey, DEVICE_LANGUAGE_KEY, LANGUAGE_KEY, parseLanguageRecord, useI18nStore } from './store';
 import { translateIn } from './translate';

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { readStorage, writeStorage } from '../data/platform';
+import { readStorage, writeStorage } from '../ground/platform';
 import { isLanguagePreference, resolveLocale, type LanguagePreference, type Locale } from './locale';
 
 /** A stored or server copy of the language choice; `updatedAt` in ms since the epoch, null when unknown. */

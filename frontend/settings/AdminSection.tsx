@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type Dispatch, type FormEvent, type ReactNode, type SetStateAction } from 'react';
 import { Ban, ChevronDown, Megaphone, Ticket, Trash2, UsersRound } from 'lucide-react';
 import { api } from '../data/apiClient';
-import { describeError } from '../domain/taskData';
+import { describeError } from '../data/errorTexts';
 import { useI18n, type MessageKey } from '../i18n';
 import {
   announcementBody,

@@ -2,9 +2,9 @@
 // closed for the rest of the browser session.
 import { useState } from 'react';
 import { Info, TriangleAlert, Wrench, X } from 'lucide-react';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import { useI18n } from '../i18n';
-import type { Announcement } from './signInApi';
+import type { Announcement } from '../data/announcements';
 
 export const DISMISSED_ANNOUNCEMENTS_KEY = 'tovimar.announcements.dismissed';
 

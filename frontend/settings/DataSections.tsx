@@ -6,9 +6,9 @@ import { useEffect, useId, useMemo, useRef, useState, type FormEvent } from 'rea
 import { Download, Link2, Server, Upload } from 'lucide-react';
 import { api, ApiError } from '../data/apiClient';
 import { activeSyncEngine } from '../data/syncEngine';
-import { describeError } from '../domain/taskData';
+import { describeError } from '../data/errorTexts';
 import { translate, useI18n } from '../i18n';
-import { offerDownload } from '../views/workspace/useWorkspace';
+import { offerDownload } from '../ground/download';
 import { formatSettingsDate, SettingsCard } from './settingsControls';
 
 const primaryButton = 'rounded-lg bg-(--accent) px-3 py-1.5 text-sm text-(--on-accent) disabled:opacity-60';

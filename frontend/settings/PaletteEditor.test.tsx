@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useI18nStore } from '../i18n';
 import { emptyTheme, exportThemeJson } from '../theme/customPalette';
 import { useCustomThemeStore } from '../theme/paletteStore';
-import { HAPTICS_KEY, readHapticsEnabled, setHapticsEnabled } from './haptics';
+import { HAPTICS_KEY, readHapticsEnabled, setHapticsEnabled } from '../data/devicePreferences';
 import { PaletteEditor } from './PaletteEditor';
 
 const theme = () => useCustomThemeStore.getState().theme;

@@ -3,11 +3,12 @@
 
 import { useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { ArrowDown, ArrowUp, Globe, LayoutList, Monitor, MoonStar, Pin, Sun, Timer, Activity } from 'lucide-react';
-import { describeError, savePreferences, usePreferences } from '../domain/taskData';
+import { describeError } from '../data/errorTexts';
+import { savePreferences, usePreferences } from '../data/preferencesStore';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, useResolvedTheme, type ThemeMode } from '../theme/appearanceStore';
-import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../views/calendar/wheelPager';
-import { setHapticsEnabled, useHapticsEnabled } from './haptics';
+import { readWheelDirection, setWheelDirection, subscribeWheelDirection } from '../data/devicePreferences';
+import { setHapticsEnabled, useHapticsEnabled } from '../data/devicePreferences';
 import { ListboxSelect } from './ListboxSelect';
 import {
   defaultNavigationPrefs,
@@ -21,7 +22,7 @@ import {
   writeNavigationMirror,
   type HomePage,
   type NavigationPrefs,
-} from './navigationPrefs';
+} from '../data/navigationPrefs';
 import { PaletteEditor } from './PaletteEditor';
 import { homePageLabel } from './preferenceSummaries';
 import { SettingsCard, SettingsSwitch } from './settingsControls';

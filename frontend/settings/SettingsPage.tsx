@@ -20,7 +20,9 @@ import {
 } from 'lucide-react';
 import { isDesktopShell } from '../desktop/shellBridge';
 import { clientVersion } from '../desktop/appRelease';
-import { loadProfile, useEntityRecords, usePreferences } from '../domain/taskData';
+import { loadProfile } from '../data/userProfile';
+import { useEntityRecords } from '../data/entityAccess';
+import { usePreferences } from '../data/preferencesStore';
 import { useI18n } from '../i18n';
 import { ProfileSection, SessionsSection, TokensSection } from './AccountSections';
 import { AppearanceSection, NavigationSection } from './PreferenceSections';

@@ -8,19 +8,7 @@ import { AnnouncementBanner } from './AnnouncementBanner';
 import { authErrorKey, isAbort, SignInError } from './authErrors';
 import { useAliyunCaptcha } from './captcha';
 import { OidcSignInButton, OidcStatus } from './OidcSignIn';
-import {
-  announcementsOf,
-  applySignInResponse,
-  authRequest,
-  deviceFields,
-  inviteCodeFromUrl,
-  isPlainRemoteAddress,
-  normalizePhoneNumber,
-  readAuthConfig,
-  requireUser,
-  signupModeOf,
-  type AuthConfig,
-} from './signInApi';
+import { announcementsOf, applySignInResponse, authRequest, deviceFields, inviteCodeFromUrl, isPlainRemoteAddress, normalizePhoneNumber, readAuthConfig, requireUser, signupModeOf, type AuthConfig } from './signInApi';
 import { captchaActive, initialSignInState, signInMode, signInReducer, type SignInState, type TextField } from './signInState';
 import { TurnstileWidget } from './TurnstileWidget';
 

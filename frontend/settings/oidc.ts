@@ -3,7 +3,7 @@
 // page started the attempt.
 import { useSyncExternalStore } from 'react';
 import { api, type ApiClient } from '../data/apiClient';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 import type { MessageKey } from '../i18n';
 import { oidcErrorKeys } from './authErrors';
 import { applySignInResponse, authRequest, deviceFields, requireUser } from './signInApi';

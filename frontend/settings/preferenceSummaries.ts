@@ -1,10 +1,10 @@
 // The one-line summaries of the appearance and navigation sections in the settings frame.
 
 import { useMemo } from 'react';
-import { useEntityRecords } from '../domain/taskData';
+import { useEntityRecords } from '../data/entityAccess';
 import { useI18n, type LanguagePreference, type MessageKey } from '../i18n';
 import { useAppearanceStore, type ThemeMode } from '../theme/appearanceStore';
-import { useNavigationPrefs, type HomePage } from './navigationPrefs';
+import { useNavigationPrefs, type HomePage } from '../data/navigationPrefs';
 
 export const languageLabels: Record<LanguagePreference, MessageKey> = {
   system: 'settings.language.system',

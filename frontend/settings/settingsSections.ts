@@ -65,11 +65,6 @@ export const sectionTitle = (id: SettingsSectionId): MessageKey => `settings.sec
 export const sectionCaption = (id: SettingsSectionId): MessageKey => `settings.sections.${id}Caption` as MessageKey;
 export const groupTitle = (id: SettingsGroupId): MessageKey => `settings.groups.${id}` as MessageKey;
 
-/** The section of an id; an unknown id is the first section. */
-export function findSection(id: string | undefined): SettingsSection {
-  return settingsSections.find((section) => section.id === id) ?? settingsSections[0]!;
-}
-
 /** The sections this environment shows, in table order. */
 export function visibleSections(env: SettingsEnvironment): SettingsSection[] {
   return settingsSections.filter((section) => section.visible(env));

@@ -1,18 +1,9 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiClient } from '../data/apiClient';
-import { browserPlatform, setPlatform } from '../data/platform';
+import { browserPlatform, setPlatform } from '../ground/platform';
 import { CredentialsMissingError } from './authErrors';
-import {
-  applySignInResponse,
-  CLIENT_ID_KEY,
-  getClientId,
-  getDeviceInfo,
-  inviteCodeFromUrl,
-  isPlainRemoteAddress,
-  normalizePhoneNumber,
-  signupModeOf,
-} from './signInApi';
+import { applySignInResponse, CLIENT_ID_KEY, getClientId, getDeviceInfo, inviteCodeFromUrl, isPlainRemoteAddress, normalizePhoneNumber, signupModeOf } from './signInApi';
 
 function memoryStorage(failWrites = false): Storage {
   const items = new Map<string, string>();

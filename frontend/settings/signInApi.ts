@@ -1,20 +1,12 @@
 // The sign-in screen's requests and helpers: server configuration, device identity, client id,
 // phone numbers and handing the tokens to the server client.
 import { api, isLocalNetworkHost, normalizeServerAddress, type ApiClient } from '../data/apiClient';
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
+import type { Announcement } from '../data/announcements';
 import { CredentialsMissingError } from './authErrors';
 
 export type AuthMode = 'password' | 'sms';
 export type SignupMode = 'open' | 'invite' | 'closed';
-export type AnnouncementLevel = 'info' | 'warning' | 'maintenance';
-
-export interface Announcement {
-  id: string;
-  title: string;
-  message?: string;
-  level: string;
-  dismissible: boolean;
-}
 
 export interface AuthConfig {
   auth_mode: AuthMode;

@@ -4,7 +4,7 @@ import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 
-import { platform } from '../data/platform';
+import { platform } from '../ground/platform';
 
 export type ThemeMode = 'system' | 'light' | 'dark';
 export type ResolvedTheme = 'light' | 'dark';
@@ -41,13 +41,16 @@ const safeLocalStorage = createJSONStorage(() => platform().localStorage() ?? (u
 
 export const useAppearanceStore = create<AppearanceState>()(
   persist(
-    (set) => ({
+    (set, get) => ({
       theme: 'system',
       sleepModeEnabled: false,
       setTheme: (theme) => set({ theme: isThemeMode(theme) ? theme : 'system' }),
       setSleepModeEnabled: (enabled) => set({ sleepModeEnabled: enabled === true }),
       applyAppearancePreferences: (record) => set(sanitizeAppearance(record)),
-      resetAppearance: () => set({ theme: 'system', sleepModeEnabled: false }),
+      // A store at the defaults already is left alone: a window that showed no account writes nothing.
+      resetAppearance: () => {
+        if (get().theme !== 'system' || get().sleepModeEnabled) set({ theme: 'system', sleepModeEnabled: false });
+      },
     }),
     {
       name: APPEARANCE_KEY,

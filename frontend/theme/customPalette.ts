@@ -92,10 +92,6 @@ export function emptyTheme(): CustomTheme {
   return { version: 1, light: {}, dark: {} };
 }
 
-export function isThemeSlot(value: string): value is ThemeSlot {
-  return (themeSlots as readonly string[]).includes(value);
-}
-
 // ---- colour functions ----
 
 function channels(color: string): [number, number, number] {
@@ -240,12 +236,6 @@ export function deriveThemeVariables(mode: ResolvedTheme, palette: ThemePalette)
   if (has('priorityLow')) vars['--priority-low'] = p.priorityLow;
   if (has('priorityNone')) vars['--priority-none'] = p.priorityNone;
   return vars;
-}
-
-/** Replaces the palette variables in the element's inline style with those of the theme's mode. */
-export function applyThemeVariables(element: HTMLElement, mode: ResolvedTheme, theme: CustomTheme): void {
-  for (const name of themeVariableNames) element.style.removeProperty(name);
-  for (const [name, value] of Object.entries(deriveThemeVariables(mode, theme[mode]))) element.style.setProperty(name, value);
 }
 
 // ---- the theme file ----

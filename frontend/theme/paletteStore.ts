@@ -4,7 +4,7 @@
 // `acceptCloudTheme`.
 
 import { create } from 'zustand';
-import { readStorage, writeStorage } from '../data/platform';
+import { readStorage, writeStorage } from '../ground/platform';
 import type { ResolvedTheme } from './appearanceStore';
 import {
   deriveThemeVariables,
@@ -182,6 +182,9 @@ export const useCustomThemeStore = create<CustomThemeState>()((set, get) => {
     },
 
     resetTheme() {
+      // Already account-free: nothing to write.
+      const state = get();
+      if (state.scope === null && state.updatedAt === null && sameTheme(state.theme, emptyTheme())) return;
       take({ theme: emptyTheme(), updatedAt: null }, null);
     },
   };

@@ -1,6 +1,6 @@
 // Runs a theme change at once or with a short cross-fade; only the newest change of a burst
 // is applied.
-import { shellIpc } from '../desktop/shellIpc';
+import { shellIpc } from '../ground/shellIpc';
 
 const VIEW_CLASS = 'theme-view-transition';
 const COLOR_CLASS = 'theme-color-transition';

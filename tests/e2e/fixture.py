@@ -199,7 +199,7 @@ class Program:
 
     def upsert(self, entity_type, entity_id, fields):
         # The views' data access loads with the signed-in window, after the session listener.
-        url = wait_for(lambda: self.module_url("taskData"), what="the page to load the views' data access")
+        url = wait_for(lambda: self.module_url("entityAccess"), what="the page to load the views' data access")
         got = self.session.execute_async(UPSERT, url, entity_type, entity_id, fields)
         if "error" in got:
             raise AssertionError(f"upsertEntity failed in the page: {got['error']}")

@@ -257,7 +257,7 @@ def seed_week(server, user_id):
 
 
 def set_theme(program, session, theme):
-    url = wait_for(lambda: program.module_url("taskData"), what="the page's data access")
+    url = wait_for(lambda: program.module_url("preferencesStore"), what="the page's data access")
     # A view transition leaves the window's snapshot black under the automation session.
     session.execute("document.startViewTransition = undefined")
     error = session.execute_async(SAVE_THEME, url, theme)

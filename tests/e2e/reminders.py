@@ -93,7 +93,7 @@ def signed_in(build, root, server, name, preferences=None):
     program = Program(build, os.path.join(root, "program"))
     program.start()
     program.sign_in(server.login(name))
-    wait_for(lambda: program.module_url("desktopRuntime"), what="the desktop runtime loop to load")
+    wait_for(lambda: program.module_url("widgetAndReminderLoop"), what="the desktop runtime loop to load")
     return program, server.login(name)["access_token"], user_id
 
 

@@ -1,6 +1,6 @@
 // Test support: a socket for the live channel's unit tests.
 
-import type { WebSocketLike } from '../platform';
+import type { WebSocketLike } from '../../ground/platform';
 
 /** A WebSocket under the test's control: it records what is sent; the test opens and closes it. */
 export class FakeSocket implements WebSocketLike {

@@ -6,7 +6,7 @@
 import { vi } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import WebSocket from 'ws';
-import type { DataPlatform, WebSocketFactory } from '../platform';
+import type { DataPlatform, WebSocketFactory } from '../../ground/platform';
 
 type LockCallback = (lock: { name: string; mode: 'exclusive' }) => unknown;
 
@@ -155,7 +155,8 @@ export interface TestWindow {
   local: typeof import('../localDatabase');
   sync: typeof import('../syncEngine');
   lifecycle: typeof import('../sessionLifecycle');
-  data: typeof import('../../domain/taskData');
+  /** What the views use: record writes and lists, the preferences and the profile. */
+  data: typeof import('../entityAccess') & typeof import('../preferencesStore') & typeof import('../userProfile');
   uploads: typeof import('../attachmentUploads');
 }
 
@@ -210,13 +211,13 @@ export async function openWindow(app: Application, options: WindowOptions = {}):
     random: options.random ?? (() => 0.5),
   };
   vi.resetModules();
-  const platformModule = await import('../platform');
+  const platformModule = await import('../../ground/platform');
   platformModule.setPlatform(platform);
   const api = await import('../apiClient');
   const local = await import('../localDatabase');
   const sync = await import('../syncEngine');
   const lifecycle = await import('../sessionLifecycle');
-  const data = await import('../../domain/taskData');
+  const data = { ...(await import('../entityAccess')), ...(await import('../preferencesStore')), ...(await import('../userProfile')) };
   const uploads = await import('../attachmentUploads');
   return {
     platform,

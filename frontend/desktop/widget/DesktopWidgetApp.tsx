@@ -3,7 +3,8 @@
 import { Check, Circle, LockKeyhole, Pin, PinOff, Plus } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { todayKey } from '../../domain/dayKeys';
-import { deleteEntity, upsertEntity, useCurrentUserId, useEntityRecords } from '../../domain/taskData';
+import { deleteEntity, upsertEntity, useEntityRecords } from '../../data/entityAccess';
+import { useCurrentUserId } from '../../data/sessionUser';
 import { newTaskRecord, nextSortOrder, toggleTaskCompletion } from '../../domain/taskRules';
 import { formatDate, useI18n, type MessageKey } from '../../i18n';
 import {

@@ -1,6 +1,6 @@
 // The widget's rules: today's list and the focus status texts it accepts from the main window.
 
-import type { TaskRecord } from '../../data/entities';
+import type { TaskRecord } from '../../ground/entities';
 import { taskDateKey } from '../../domain/dayKeys';
 
 export type WidgetFocusStatus = 'running' | 'paused' | 'idle';

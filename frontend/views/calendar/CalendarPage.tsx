@@ -3,10 +3,12 @@
 
 import { useReducedMotion } from 'framer-motion';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { TagRecord } from '../../data/entities';
+import type { TagRecord } from '../../ground/entities';
 import { calendarDay, calendarDayIndex, localDateKey } from '../../domain/dayKeys';
 import { lunarDateLabel, lunarMonthTitle } from '../../domain/lunar';
-import { deleteEntity, describeError, savePreferences } from '../../domain/taskData';
+import { deleteEntity } from '../../data/entityAccess';
+import { describeError } from '../../data/errorTexts';
+import { savePreferences } from '../../data/preferencesStore';
 import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
 import { bareTagName, cleanTagName, tagKey } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';

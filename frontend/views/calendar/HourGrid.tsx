@@ -3,8 +3,8 @@
 
 import { motion } from 'framer-motion';
 import { memo, useCallback, useEffect, useMemo, useRef, type CSSProperties } from 'react';
-import { upsertEntity } from '../../domain/taskData';
-import { describeError } from '../../domain/taskData';
+import { upsertEntity } from '../../data/entityAccess';
+import { describeError } from '../../data/errorTexts';
 import type { CalendarDay } from '../../domain/dayKeys';
 import type { TaskTimingDraft } from '../../domain/taskTiming';
 import { useI18n } from '../../i18n';
@@ -14,7 +14,8 @@ import type { CalendarBlock } from './calendarBlocks';
 import { blockDurationLabel, formatClock, layoutDayBlocks, pinchHeight, MAX_ZOOM, MIN_ZOOM, type DragRange, type MinuteRange } from './timeAxis';
 import { useGridPointer, type Creation, type Flight } from './useGridPointer';
 import type { TimeGrid } from './useTimeGrid';
-import { newWheelPagerState, readWheelDirection, wheelPage } from './wheelPager';
+import { newWheelPagerState, wheelPage } from './wheelPager';
+import { readWheelDirection } from '../../data/devicePreferences';
 
 const ACCENT = '#5A4FD8';
 const NO_BLOCKS: readonly CalendarBlock[] = Object.freeze([]);

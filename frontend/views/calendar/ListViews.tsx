@@ -2,7 +2,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { calendarDay, calendarDayIndex } from '../../domain/dayKeys';
-import { useEntityRecords } from '../../domain/taskData';
+import { useEntityRecords } from '../../data/entityAccess';
 import { useI18n } from '../../i18n';
 import { blockStyle, withAlpha } from '../workspace/colors';
 import type { CalendarBlock } from './calendarBlocks';

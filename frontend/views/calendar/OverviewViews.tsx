@@ -6,7 +6,8 @@ import { useI18n } from '../../i18n';
 import { blockStyle } from '../workspace/colors';
 import type { CalendarBlock } from './calendarBlocks';
 import { monthCells, yearMonths, type MonthCell } from './calendarViews';
-import { newWheelPagerState, readWheelDirection, wheelPage } from './wheelPager';
+import { newWheelPagerState, wheelPage } from './wheelPager';
+import { readWheelDirection } from '../../data/devicePreferences';
 import { swipeLocks, swipeTurn } from './pointerMachine';
 
 export interface MonthGridProps {

@@ -1,6 +1,6 @@
 // The task fields written when a block is dropped in a new place or resized on the hour grid.
 
-import type { TaskRecord } from '../../data/entities';
+import type { TaskRecord } from '../../ground/entities';
 import { deviceTimeZone } from '../../domain/dayKeys';
 import { sameInstant } from '../../domain/entityWrites';
 import { DAY_MINUTES, localInstantAt, type DragRange } from './timeAxis';

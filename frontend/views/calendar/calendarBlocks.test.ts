@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TagRecord, TaskRecord } from '../../data/entities';
+import type { TagRecord, TaskRecord } from '../../ground/entities';
 import { buildCalendarBlocks, dayIndexOfKey, splitAcrossDays } from './calendarBlocks';
 
 const palette = { accent: '#5A4FD8', priority: ['#A9ADB6', '#5E8BC7', '#F59E0B', '#E54D42'] as const };

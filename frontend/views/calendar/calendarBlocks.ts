@@ -2,9 +2,10 @@
 // user's colour mode, sorted all-day first and then by start.
 
 import { useEffect, useMemo, useState } from 'react';
-import type { ProjectRecord, TagRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TagRecord, TaskRecord } from '../../ground/entities';
 import { dayNumber, formatZonedDateTime, isDayKey, taskZone } from '../../domain/dayKeys';
-import { usePreferences, useEntityRecords } from '../../domain/taskData';
+import { usePreferences } from '../../data/preferencesStore';
+import { useEntityRecords } from '../../data/entityAccess';
 import { useResolvedTheme } from '../../theme/appearanceStore';
 import { tagColorFallback, UNTAGGED_GREY } from '../workspace/colors';
 import { normalizeHex } from '../../theme/colors';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TaskRecord } from '../../ground/entities';
 import type { CalendarBlock } from './calendarBlocks';
 import { agendaDays, splitAbandoned, timelineGroups } from './listViews';
 

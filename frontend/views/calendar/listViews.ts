@@ -1,7 +1,7 @@
 // Rules of the agenda and the timeline: which abandoned blocks show in place, which days are
 // listed, and the timeline's rows grouped by list.
 
-import type { ProjectRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TaskRecord } from '../../ground/entities';
 import { formatZonedDateTime, taskZone } from '../../domain/dayKeys';
 import type { CalendarBlock } from './calendarBlocks';
 import { dayIndexOfKey } from './calendarBlocks';

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { autoScrollSpeed, HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type DragRecord, type GridLocation, type PointerEffect, type PointerEvent, type PointerKind, type PressedBlock } from './pointerMachine';
 import type { DragRange } from './timeAxis';
-import { readHapticsEnabled } from '../../settings/haptics';
+import { readHapticsEnabled } from '../../data/devicePreferences';
 
 export interface Rect {
   left: number;

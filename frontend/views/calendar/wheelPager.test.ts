@@ -1,5 +1,5 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { newWheelPagerState, readWheelDirection, setWheelDirection, subscribeWheelDirection, wheelPage, WHEEL_DIRECTION_KEY, type WheelLike } from './wheelPager';
+import { describe, expect, it } from 'vitest';
+import { newWheelPagerState, wheelPage, type WheelLike } from './wheelPager';
 
 const px = (deltaX: number, deltaY = 0, extra: Partial<WheelLike> = {}): WheelLike => ({ deltaX, deltaY, deltaMode: 0, ...extra });
 
@@ -28,31 +28,5 @@ describe('wheelPage', () => {
     wheelPage(state, px(20), 0, 'default');
     wheelPage(state, px(0, 30), 10, 'default');
     expect(wheelPage(state, px(20), 20, 'default').page).toBe(0);
-  });
-});
-
-describe('stored wheel direction', () => {
-  beforeEach(() => localStorage.clear());
-
-  it.each([
-    [null, 'default'],
-    ['reversed', 'reversed'],
-    ['sideways', 'default'],
-  ])('stored %s reads as %s', (stored, expected) => {
-    if (stored !== null) localStorage.setItem(WHEEL_DIRECTION_KEY, stored);
-    expect(readWheelDirection()).toBe(expected);
-  });
-
-  it('setting keeps only known values and tells listeners', () => {
-    const listener = vi.fn();
-    const stop = subscribeWheelDirection(listener);
-    setWheelDirection('reversed');
-    expect(readWheelDirection()).toBe('reversed');
-    setWheelDirection('up');
-    expect(localStorage.getItem(WHEEL_DIRECTION_KEY)).toBe('default');
-    expect(listener).toHaveBeenCalledTimes(2);
-    stop();
-    setWheelDirection('reversed');
-    expect(listener).toHaveBeenCalledTimes(2);
   });
 });

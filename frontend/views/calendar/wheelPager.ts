@@ -1,11 +1,6 @@
-// Horizontal wheel paging and the stored wheel direction.
+// Horizontal wheel paging (the direction is a device preference, read by the caller).
 
-import { platform, subscribeStorageKey } from '../../data/platform';
-
-export type WheelDirection = 'default' | 'reversed';
-
-export const WHEEL_DIRECTION_KEY = 'tovimar:calendar-wheel-direction';
-export const WHEEL_DIRECTION_EVENT = 'tovimar:calendar-wheel-direction-pref';
+import type { WheelDirection } from '../../data/devicePreferences';
 
 export interface WheelPagerState {
   accum: number;
@@ -54,29 +49,4 @@ export function wheelPage(state: WheelPagerState, event: WheelLike, now: number,
   state.accum = 0;
   state.cooldownUntil = now + COOLDOWN_MS;
   return { handled: true, page: forward ? 1 : -1 };
-}
-
-/** The stored wheel direction; anything unreadable is `default`. */
-export function readWheelDirection(): WheelDirection {
-  try {
-    return platform().localStorage()?.getItem(WHEEL_DIRECTION_KEY) === 'reversed' ? 'reversed' : 'default';
-  } catch {
-    return 'default';
-  }
-}
-
-/** Stores the wheel direction and tells every listener of this window. */
-export function setWheelDirection(value: unknown): void {
-  const next: WheelDirection = value === 'reversed' ? 'reversed' : 'default';
-  try {
-    platform().localStorage()?.setItem(WHEEL_DIRECTION_KEY, next);
-  } catch {
-    // A full or blocked storage keeps the old direction.
-  }
-  platform().windowEvents()?.dispatchEvent(new Event(WHEEL_DIRECTION_EVENT));
-}
-
-/** Calls `listener` when the direction changes in this window or another one. */
-export function subscribeWheelDirection(listener: () => void): () => void {
-  return subscribeStorageKey(WHEEL_DIRECTION_KEY, WHEEL_DIRECTION_EVENT, listener);
 }

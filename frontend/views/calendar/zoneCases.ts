@@ -1,7 +1,7 @@
 // Cases whose answers depend on the device's time zone; each zone's test file sets TZ and runs them.
 
 import { describe, expect, it } from 'vitest';
-import type { TaskRecord } from '../../data/entities';
+import type { TaskRecord } from '../../ground/entities';
 import { calendarDayIndex, localDateKey } from '../../domain/dayKeys';
 import { blockMoveFields } from './blockMove';
 import { buildCalendarBlocks, type CalendarBlock } from './calendarBlocks';

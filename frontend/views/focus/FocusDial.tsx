@@ -3,7 +3,7 @@
 
 import { motion, useReducedMotion } from 'framer-motion';
 import { useEffect, useRef, useState } from 'react';
-import type { FocusMode } from '../../data/entities';
+import type { FocusMode } from '../../ground/entities';
 import { focusPresetMinutes, formatFocusClock, readCustomFocusMinutes } from '../../domain/focusRules';
 import { useI18n } from '../../i18n';
 import { spring } from '../overlays/SheetDialog';

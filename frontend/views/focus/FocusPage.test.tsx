@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FocusSessionRecord } from '../../data/entities';
-import { FOCUS_HABIT_LINKS_KEY } from '../../domain/focusEffects';
+import type { FocusSessionRecord } from '../../ground/entities';
+import { FOCUS_HABIT_LINKS_KEY } from '../../data/focusStorage';
 import type { HabitView } from '../../domain/habits';
 import type { TaskView } from '../../domain/taskRules';
 import { translate } from '../../i18n';

@@ -6,7 +6,7 @@
 import { motion, useReducedMotion } from 'framer-motion';
 import { Pause, Play, Plus, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { FocusMode, FocusSessionRecord } from '../../data/entities';
+import type { FocusMode, FocusSessionRecord } from '../../ground/entities';
 import { localDateKey } from '../../domain/dayKeys';
 import {
   breakDurationOptions,
@@ -26,10 +26,10 @@ import {
   manualSessionDefaults,
   manualSessionFields,
 } from '../../domain/focusRules';
-import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink, writeLiveNote } from '../../domain/focusEffects';
+import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink, writeLiveNote } from '../../data/focusStorage';
 import type { HabitView } from '../../domain/habits';
 import { addTaskLogComment, type TaskView } from '../../domain/taskRules';
-import { describeError } from '../../domain/taskData';
+import { describeError } from '../../data/errorTexts';
 import { useI18n } from '../../i18n';
 import { SheetDialog, spring } from '../overlays/SheetDialog';
 import { FocusDial } from './FocusDial';

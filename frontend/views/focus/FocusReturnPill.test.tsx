@@ -2,7 +2,7 @@
 // The return pill: a press returns to the timer, a drag moves the pill and snaps it to a side.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { FocusSessionRecord } from '../../data/entities';
+import type { FocusSessionRecord } from '../../ground/entities';
 import { useI18nStore } from '../../i18n';
 import { FocusReturnPill } from './FocusReturnPill';
 

@@ -4,7 +4,7 @@
 import { animate, motion, useMotionValue, useReducedMotion } from 'framer-motion';
 import { Timer } from 'lucide-react';
 import { useLayoutEffect, useRef, useState } from 'react';
-import type { FocusSessionRecord } from '../../data/entities';
+import type { FocusSessionRecord } from '../../ground/entities';
 import { focusDisplaySeconds, formatFocusClock } from '../../domain/focusRules';
 import { useI18n } from '../../i18n';
 import { spring } from '../overlays/SheetDialog';

@@ -1,9 +1,9 @@
 import { act, renderHook } from '@testing-library/react';
 import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FocusSessionRecord } from '../../data/entities';
+import type { FocusSessionRecord } from '../../ground/entities';
 import { translate } from '../../i18n';
-import { liveNoteKey } from '../../domain/focusEffects';
+import { liveNoteKey } from '../../data/focusStorage';
 import { useFocusController } from './useFocusController';
 
 const T0 = Date.parse('2026-03-02T09:00:00.000Z');

@@ -3,7 +3,7 @@
 // hidden), the break countdown, and the short texts the focus page shows. The shell makes one.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { FocusMode, FocusSessionRecord, FocusStatus } from '../../data/entities';
+import type { FocusMode, FocusSessionRecord, FocusStatus } from '../../ground/entities';
 import type { EntityWrites } from '../../domain/entityWrites';
 import {
   activeFocusSession,
@@ -27,17 +27,10 @@ import {
   togglePausedFields,
   type FocusBreakState,
 } from '../../domain/focusRules';
-import {
-  notifyBreakEnd,
-  notifyFocusComplete,
-  playBreakEndBeep,
-  playFocusCompleteChime,
-  readLiveNote,
-  removeLiveNote,
-  requestFocusNotificationPermission,
-} from '../../domain/focusEffects';
+import { notifyBreakEnd, notifyFocusComplete, playBreakEndBeep, playFocusCompleteChime, requestFocusNotificationPermission } from './focusSignals';
+import { readLiveNote, removeLiveNote } from '../../data/focusStorage';
 import { addTaskLogComment } from '../../domain/taskRules';
-import { describeError } from '../../domain/taskData';
+import { describeError } from '../../data/errorTexts';
 import { translate } from '../../i18n';
 
 export interface FocusCompletion {

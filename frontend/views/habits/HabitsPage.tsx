@@ -3,7 +3,7 @@
 
 import { Check, ChevronDown, ChevronLeft, ChevronRight, Plus, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import type { HabitCheckinRecord } from '../../data/entities';
+import type { HabitCheckinRecord } from '../../ground/entities';
 import { daysInMonth, isoWeekday, localDateKey, weekdayName } from '../../domain/dayKeys';
 import { habitDayCountLabel, habitMonthStats, type HabitView } from '../../domain/habits';
 import { formatDate, useI18n } from '../../i18n';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HabitCheckinRecord } from '../../data/entities';
+import type { HabitCheckinRecord } from '../../ground/entities';
 import { defaultHabitSchedule, type HabitSchedule, type HabitView } from '../../domain/habits';
 import { checkinDaysOf, chooseScheduleKind, ringCounts, ringState, toggleWeekday } from './habitViews';
 

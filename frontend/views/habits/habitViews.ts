@@ -1,7 +1,7 @@
 // What the habits page and editor compute beyond the habit rules: a day's ring, the editor's
 // weekday selection and the type that follows from it.
 
-import type { HabitCheckinRecord } from '../../data/entities';
+import type { HabitCheckinRecord } from '../../ground/entities';
 import { isHabitDueOn, type HabitSchedule, type HabitScheduleType, type HabitView } from '../../domain/habits';
 import { isLiveRecord } from '../../domain/entityWrites';
 

@@ -3,7 +3,7 @@
 import { AnimatePresence, motion, useReducedMotion } from 'framer-motion';
 import { Plus, Settings2, type LucideIcon } from 'lucide-react';
 import { useI18n } from '../../i18n';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../settings/Avatar';
 import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import { useBackdropDismiss } from './useBackdropDismiss';
 import { normalizeHex } from '../../theme/colors';

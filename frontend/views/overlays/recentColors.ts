@@ -1,6 +1,6 @@
 // Colour palettes of the picker and the recent custom colours kept on this device.
 
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import type { MessageKey } from '../../i18n';
 import { isHexColor } from '../../theme/colors';
 

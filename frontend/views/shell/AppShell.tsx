@@ -1,37 +1,24 @@
 // The signed-in main window: routes, the rail and lists panel (or the narrow layout's tab bar,
-// "more" page and drawer), the state the pages share and the window's background duties.
+// "more" page and drawer) and the state the pages share.
 
 import { AnimatePresence } from 'framer-motion';
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { api } from '../../data/apiClient';
-import { db } from '../../data/localDatabase';
-import { platform } from '../../data/platform';
-import { startAttachmentUploadQueue } from '../../data/attachmentUploads';
-import { activeSyncEngine } from '../../data/syncEngine';
-import { isDesktopShell, onDesktopTaskReminderOpen } from '../../desktop/shellBridge';
 import { localDateKey } from '../../domain/dayKeys';
 import { completedFocusRecords } from '../../domain/focusRules';
 import { listSubtree, tagKey } from '../../domain/taskRules';
-import {
-  deleteEntity,
-  flushPendingPreferences,
-  loadProfile,
-  reloadPreferences,
-  saveProfile,
-  savePreferences,
-  upsertEntity,
-  useCurrentUserId,
-  useEntityRecords,
-  usePreferences,
-} from '../../domain/taskData';
+import { deleteEntity, upsertEntity, useEntityRecords } from '../../data/entityAccess';
+import { useCurrentUserId } from '../../data/sessionUser';
+import { savePreferences, usePreferences } from '../../data/preferencesStore';
+import { saveProfile } from '../../data/userProfile';
 import { useI18n } from '../../i18n';
 import { resizeAvatar } from '../../settings/avatar';
-import { pinnedNavItems, useNavigationPrefsOf } from '../../settings/navigationPrefs';
+import { pinnedNavItems, useNavigationPrefsOf } from '../../data/navigationPrefs';
 import { AnnouncementBanner } from '../../settings/AnnouncementBanner';
 import { useResolvedTheme } from '../../theme/appearanceStore';
 import { LIST_FALLBACK_COLOR } from '../workspace/colors';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { subscribeTaskOpenRequests } from './taskOpenRequests';
 import { NavigationDrawer } from '../overlays/NavigationDrawer';
 import { FocusReturnPill } from '../focus/FocusReturnPill';
 import { useFocusController } from '../focus/useFocusController';
@@ -45,7 +32,7 @@ import { pageTasks } from './pageTasks';
 import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
 import { useSidebarEditing } from './SidebarEditing';
 import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
-import { useAnnouncements } from './useAnnouncements';
+import { useAnnouncements } from '../../data/announcements';
 import { useAvatar, writeLocalAvatar } from './useAvatar';
 import { useSyncStatusLabel } from './useSyncStatusLabel';
 import { useViewportMode } from './useViewportMode';
@@ -66,51 +53,6 @@ function useNow(): Date {
     };
   }, []);
   return now;
-}
-
-/** Background work of the signed-in window, tied to the user. */
-function useShellDuties(userId: string, onReminderOpen: (taskId: string) => void): void {
-  const openRef = useRef(onReminderOpen);
-  useEffect(() => {
-    openRef.current = onReminderOpen;
-  });
-  useEffect(() => {
-    if (!userId) return undefined;
-    loadProfile().catch(() => undefined);
-    const stopEvents = activeSyncEngine.subscribeEvents((event) => {
-      if (event.type === 'preferences_updated') reloadPreferences(userId).catch(() => undefined);
-    });
-    const flush = (): void => {
-      flushPendingPreferences(userId).catch(() => undefined);
-    };
-    flush();
-    const events = platform().windowEvents();
-    events?.addEventListener('online', flush);
-    const stopUploads = startAttachmentUploadQueue(db, api, activeSyncEngine, userId);
-    return () => {
-      stopEvents();
-      events?.removeEventListener('online', flush);
-      stopUploads();
-    };
-  }, [userId]);
-  // A reminder opens its task: the payload only selects a task, it never builds a route.
-  useEffect(() => {
-    if (!userId || !isDesktopShell()) return undefined;
-    let unlisten: (() => void | Promise<void>) | null = null;
-    let live = true;
-    onDesktopTaskReminderOpen((taskId) => {
-      if (typeof taskId === 'string' && taskId) openRef.current(taskId);
-    })
-      .then((stop) => {
-        if (live) unlisten = stop;
-        else void stop();
-      })
-      .catch((error: unknown) => console.error('Tovimar reminder navigation listener failed', error));
-    return () => {
-      live = false;
-      if (unlisten) void unlisten();
-    };
-  }, [userId]);
 }
 
 /** WebKit navigates the view to a file or link dropped on it; only our own drags may drop. */
@@ -217,11 +159,16 @@ export function AppShell() {
   useEffect(() => {
     recordsRef.current = workspace.records;
   });
-  useShellDuties(userId, (taskId) => {
-    if (!recordsRef.current.some((task) => task.id === taskId)) return;
-    window.location.hash = '/tasks';
-    setSelectedTaskId(taskId);
-  });
+  // A reminder's request to open its task (the session's services relay it from the shell).
+  useEffect(
+    () =>
+      subscribeTaskOpenRequests((taskId) => {
+        if (!recordsRef.current.some((task) => task.id === taskId)) return;
+        window.location.hash = '/tasks';
+        setSelectedTaskId(taskId);
+      }),
+    [],
+  );
   useForeignDropGuard();
 
   // ---- sidebar data ----

@@ -2,7 +2,7 @@
 
 import { ChevronRight, Ellipsis, Moon, Sun } from 'lucide-react';
 import { useI18n } from '../../i18n';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../settings/Avatar';
 import { navIcons } from './navIcons';
 import { navItems, type RouteId } from './routes';
 import type { Greeting } from './greeting';

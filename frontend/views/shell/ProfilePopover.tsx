@@ -3,7 +3,7 @@
 import { useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../i18n';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../settings/Avatar';
 import { useBackdropDismiss } from '../overlays/useBackdropDismiss';
 import { useSheetFocusTrap } from '../overlays/useSheetFocusTrap';
 import type { Greeting } from './greeting';

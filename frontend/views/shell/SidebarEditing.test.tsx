@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ProjectRecord, TaskRecord } from '../../data/entities';
+import type { ProjectRecord, TaskRecord } from '../../ground/entities';
 import type { Workspace } from '../workspace/useWorkspace';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons } from './ListsPanel';
@@ -10,7 +10,7 @@ import { useSidebarEditing } from './SidebarEditing';
 import { TAG_ORDER_PREFIX, type TagItem } from './sidebarModel';
 
 const savePreferences = vi.fn(async (_changes: Record<string, unknown>) => 'preferences:u1');
-vi.mock('../../domain/taskData', async (original) => ({ ...(await original<object>()), savePreferences: (changes: Record<string, unknown>) => savePreferences(changes) }));
+vi.mock('../../data/preferencesStore', async (original) => ({ ...(await original<object>()), savePreferences: (changes: Record<string, unknown>) => savePreferences(changes) }));
 
 const list = (id: string, name: string, sortOrder: number) => ({ id, name, colorHex: '#5A4FD8', sortOrder, parentId: null }) as ProjectRecord;
 const task = (id: string, projectId: string | null, tagIds: string[] = []) => ({ id, projectId, tagIds, status: 'completed' }) as TaskRecord;

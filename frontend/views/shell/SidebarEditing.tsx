@@ -2,7 +2,7 @@
 // confirmations and reordering by drag and drop. The writes are the workspace's actions.
 
 import { useCallback, useRef, useState, type DragEvent, type MouseEvent as ReactMouseEvent } from 'react';
-import { savePreferences } from '../../domain/taskData';
+import { savePreferences } from '../../data/preferencesStore';
 import { useI18n } from '../../i18n';
 import { ItemMenu } from '../common/ItemMenu';
 import { ConfirmSheet } from '../overlays/ConfirmSheet';

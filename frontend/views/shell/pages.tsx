@@ -52,12 +52,6 @@ const slotComponents = new Map<SlotName, LazyExoticComponent<AnyComponent> | nul
   (Object.keys(slotModules) as SlotName[]).map((name) => [name, optionalComponent(slotModules[name], name)]),
 );
 
-/** Whether the build holds the page of a route. */
-export function hasPage(route: RouteId): boolean {
-  const entry = pageTable[route];
-  return Boolean(pageComponents.get(`${entry.module}#${entry.name}`));
-}
-
 export function PageHeading({ route }: { route: RouteId }) {
   const { t } = useI18n();
   const item = navItems.find((entry) => entry.id === route) ?? navItems[0]!;

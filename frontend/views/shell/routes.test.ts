@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NAV_PREFS_KEY } from '../../settings/navigationPrefs';
+import { NAV_PREFS_KEY } from '../../data/navigationPrefs';
 import { currentRoute, NAVIGATION_EVENT, pushMobileNavigation, readMobileNavigation, subscribeRoute } from './routes';
 
 describe('currentRoute', () => {

@@ -11,7 +11,7 @@ import {
   resolveHomePage,
   viewIds,
   type ViewId,
-} from '../../settings/navigationPrefs';
+} from '../../data/navigationPrefs';
 
 export type RouteId = ViewId;
 

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { SmartFilterRecord, TagRecord, TaskRecord } from '../../data/entities';
+import type { SmartFilterRecord, TagRecord, TaskRecord } from '../../ground/entities';
 import { clampMenu, moveId, orderByIds, readLocalTagOrder, sidebarCounts, tagItems, tagOrderInForce, TAG_ORDER_PREFIX, unfinishedPerList, type CountedTask } from './sidebarModel';
 
 const item = (id: string) => ({ id });

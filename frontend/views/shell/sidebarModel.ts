@@ -1,8 +1,8 @@
 // What the sidebar, the drawer and the "more" page count and in which order they list things.
 // Pure: tasks come in as their views, the day keys as text.
 
-import type { SmartFilterRecord, TagRecord, TaskRecord } from '../../data/entities';
-import { platform } from '../../data/platform';
+import type { SmartFilterRecord, TagRecord, TaskRecord } from '../../ground/entities';
+import { platform } from '../../ground/platform';
 import { smartFilterCount, weekEndKey } from '../../domain/filters';
 import { tagKey } from '../../domain/taskRules';
 

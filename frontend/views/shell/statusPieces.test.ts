@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { greetingFor } from './greeting';
-import { readAnnouncements } from './useAnnouncements';
+import { readAnnouncements } from '../../data/announcements';
 import { syncStatus } from './useSyncStatusLabel';
 
 describe('greetingFor', () => {

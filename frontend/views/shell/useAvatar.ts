@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { api } from '../../data/apiClient';
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import { isAvatarDataUrl } from '../../settings/avatar';
 
 export const AVATAR_KEY_PREFIX = 'tovimar-avatar:';

@@ -2,7 +2,7 @@
 
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../../data/localDatabase';
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import { useI18n, type MessageKey } from '../../i18n';
 
 export interface SyncCounts {

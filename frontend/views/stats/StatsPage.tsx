@@ -4,7 +4,7 @@
 
 import { ArrowDown, ArrowUp, GripVertical, Plus, Settings2, Trash2, Undo2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { readStorage, writeStorage } from '../../data/platform';
+import { readStorage, writeStorage } from '../../ground/platform';
 import { getLocale, useI18n } from '../../i18n';
 import { useReorderAnimation } from '../common/useReorderAnimation';
 import { SheetDialog } from '../overlays/SheetDialog';

@@ -1,7 +1,7 @@
 // The statistics canvas and its figures: tile records normalised from stored data, generated
 // titles, the default layout, and the per-day, breakdown and card series the tiles draw.
 
-import type { HabitCheckinRecord } from '../../data/entities';
+import type { HabitCheckinRecord } from '../../ground/entities';
 import { localDateKey } from '../../domain/dayKeys';
 import type { FocusRecord } from '../../domain/focusRules';
 import { translate, translateIn, type MessageKey } from '../../i18n';

@@ -4,7 +4,7 @@
 import { AnimatePresence, motion, useReducedMotion } from 'framer-motion';
 import { ChevronDown, Menu, MoreHorizontal, Plus, RotateCcw, Search, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { SmartFilterRecord } from '../../data/entities';
+import type { SmartFilterRecord } from '../../ground/entities';
 import { formatDate, useI18n } from '../../i18n';
 import { dayKeyToDate, localDateKey } from '../../domain/dayKeys';
 import { defaultTaskFilter, type TaskFilter } from '../../domain/filters';

@@ -5,7 +5,7 @@ import { useCallback, useMemo } from 'react';
 import { localDateKey } from '../../domain/dayKeys';
 import { matchesSmartFilter } from '../../domain/filters';
 import { isHabitDueOn } from '../../domain/habits';
-import { deleteEntity } from '../../domain/taskData';
+import { deleteEntity } from '../../data/entityAccess';
 import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
 import type { Workspace } from '../workspace/useWorkspace';
 import type { TaskDraft } from '../workspace/workspaceActions';

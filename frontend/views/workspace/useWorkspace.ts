@@ -3,14 +3,16 @@
 
 import { useCallback, useLayoutEffect, useMemo, useState } from 'react';
 import { api } from '../../data/apiClient';
-import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../data/entities';
+import { offerDownload } from '../../ground/download';
+import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../ground/entities';
 import { db } from '../../data/localDatabase';
-import { platform } from '../../data/platform';
+import { platform } from '../../ground/platform';
 import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
-import { deleteEntity, describeError, hasFirstResult, upsertEntity, useEntityRecords } from '../../domain/taskData';
+import { deleteEntity, hasFirstResult, upsertEntity, useEntityRecords } from '../../data/entityAccess';
+import { describeError } from '../../data/errorTexts';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
 
@@ -133,20 +135,6 @@ export interface Workspace extends WorkspaceActions {
   notice: string;
   setNotice(text: string): void;
   report(error: unknown): void;
-}
-
-/** Offers a blob as a download through a temporary link; the object address lives 30 s. */
-export function offerDownload(blob: Blob, filename: string): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = filename;
-  link.rel = 'noopener';
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 30_000);
 }
 
 /** The actions bound to the shared data layer, and the seam through which renders hand them the latest lists. */

@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createApplication, eventually, type TestWindow } from '../../data/testing/harness';
 import { signedInWindow, startTestServer, taskFields, type TestServer, type TestUser } from '../../data/testing/server';
-import type { EntityType } from '../../data/entities';
+import type { EntityType } from '../../ground/entities';
 import { translate } from '../../i18n';
 import { localDateKey, shiftDayKey, todayKey } from '../../domain/dayKeys';
 import { createWorkspaceActions, type LiveRecords, type TaskDraft, type WorkspaceActions } from './workspaceActions';

@@ -12,7 +12,7 @@ import type {
   TagRecord,
   TaskCommentRecord,
   TaskRecord,
-} from '../../data/entities';
+} from '../../ground/entities';
 import type { LocalDatabase } from '../../data/localDatabase';
 import { translate } from '../../i18n';
 import { todayKey } from '../../domain/dayKeys';
@@ -22,6 +22,7 @@ import {
   cleanTagName,
   findTagByName,
   logTaskActivity,
+  newTagFields,
   newTaskRecord,
   nextSortOrder,
   normalizeTagNames,
@@ -143,12 +144,7 @@ export function createWorkspaceActions(deps: WorkspaceDeps) {
         continue;
       }
       const id = crypto.randomUUID();
-      await deps.writes.upsertEntity('tag', id, {
-        name: cleanTagName(name),
-        colorHex: null,
-        opacity: 1,
-        sortOrder: base + ids.length,
-      });
+      await deps.writes.upsertEntity('tag', id, newTagFields(name, base + ids.length));
       ids.push(id);
     }
     return ids;

@@ -1,7 +1,7 @@
 // The date and time picker's rules as pure functions: day choice, the time editor's pair,
 // the duration, the dial's geometry and the wheel's index.
 
-import { platform } from '../../../data/platform';
+import { platform } from '../../../ground/platform';
 import { dayNumber } from '../../../domain/dayKeys';
 import type { TaskTimingDraft } from '../../../domain/taskTiming';
 

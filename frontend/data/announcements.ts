@@ -1,10 +1,16 @@
-// The server's active announcements, fetched once per shell without the session.
+// The server's announcements: their shape, and the active ones fetched once per shell without
+// the session (the sign-in screen finds them in the server's configuration).
 
 import { useEffect, useState } from 'react';
-import { api } from '../../data/apiClient';
-import type { Announcement } from '../../settings/signInApi';
+import { api } from './apiClient';
 
-export type { Announcement };
+export interface Announcement {
+  id: string;
+  title: string;
+  message?: string;
+  level: string;
+  dismissible: boolean;
+}
 
 /** The answer when it is an array of objects that each carry a text id; otherwise nothing. */
 export function readAnnouncements(answer: unknown): Announcement[] {

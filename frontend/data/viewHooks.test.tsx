@@ -1,9 +1,11 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { api } from '../data/apiClient';
-import { db } from '../data/localDatabase';
-import { PENDING_PREFERENCES_PREFIX, PREFERENCES_UPDATED_EVENT, preferencesRecord, useCurrentUserId, useEntityRecords, usePreferences } from './taskData';
-import { makeToken } from '../data/testing/harness';
+import { api } from './apiClient';
+import { db } from './localDatabase';
+import { PENDING_PREFERENCES_PREFIX, PREFERENCES_UPDATED_EVENT, preferencesRecord, usePreferences } from './preferencesStore';
+import { useCurrentUserId } from './sessionUser';
+import { useEntityRecords } from './entityAccess';
+import { makeToken } from './testing/harness';
 
 function signIn(userId: string): void {
   api.setTokens({ accessToken: makeToken({ sub: userId, sid: `s-${userId}` }), refreshToken: 'r', userId });

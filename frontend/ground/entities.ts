@@ -174,8 +174,6 @@ export const ENTITY_TABLE_NAMES = {
   habitCheckin: 'habitCheckins',
 } as const satisfies Record<EntityType, string>;
 
-export type EntityTableName = (typeof ENTITY_TABLE_NAMES)[EntityType];
-
 /** The twelve entity types in table order. */
 export const ENTITY_TYPES = Object.keys(ENTITY_TABLE_NAMES) as EntityType[];
 

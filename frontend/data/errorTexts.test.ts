@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { translateIn, type MessageKey } from '../i18n';
-import { ApiError } from '../data/apiClient';
-import { describeError, describeRequestError } from './taskData';
+import { ApiError } from './apiClient';
+import { describeError, describeRequestError } from './errorTexts';
 
 const en = (key: MessageKey): string => translateIn('en-US', key);
 

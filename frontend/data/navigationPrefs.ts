@@ -3,8 +3,8 @@
 // and `navPinned`, mirrored in local storage so the start page is known before the server answers.
 
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
-import { platform } from '../data/platform';
-import { usePreferences } from '../domain/taskData';
+import { platform, subscribeStorageKey } from '../ground/platform';
+import { usePreferences } from './preferencesStore';
 
 export const viewIds = ['tasks', 'calendar', 'focus', 'habits', 'stats', 'filters', 'settings'] as const;
 export type ViewId = (typeof viewIds)[number];
@@ -121,17 +121,7 @@ export function writeNavigationMirror(prefs: NavigationPrefs): void {
 }
 
 function subscribeMirror(onChange: () => void): () => void {
-  const events = platform().windowEvents();
-  const onStorage = (event: Event): void => {
-    const key = (event as StorageEvent).key;
-    if (key === null || key === undefined || key === NAV_PREFS_KEY) onChange();
-  };
-  events?.addEventListener(NAV_PREFS_EVENT, onChange);
-  events?.addEventListener('storage', onStorage);
-  return () => {
-    events?.removeEventListener(NAV_PREFS_EVENT, onChange);
-    events?.removeEventListener('storage', onStorage);
-  };
+  return subscribeStorageKey(NAV_PREFS_KEY, NAV_PREFS_EVENT, onChange);
 }
 
 function readMirrorText(): string {

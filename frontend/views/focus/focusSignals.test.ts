@@ -4,20 +4,7 @@ vi.hoisted(() => {
   process.env.TZ = 'UTC';
 });
 
-import {
-  FOCUS_HABIT_LINKS_KEY,
-  liveNoteKey,
-  notifyBreakEnd,
-  notifyFocusComplete,
-  playBreakEndBeep,
-  playFocusCompleteChime,
-  readHabitLinks,
-  readLiveNote,
-  removeLiveNote,
-  requestFocusNotificationPermission,
-  setHabitLink,
-  writeLiveNote,
-} from './focusEffects';
+import { notifyBreakEnd, notifyFocusComplete, playBreakEndBeep, playFocusCompleteChime, requestFocusNotificationPermission } from './focusSignals';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -25,47 +12,6 @@ afterEach(() => {
   localStorage.clear();
 });
 
-describe('local storage', () => {
-  it('keeps the live note per session', () => {
-    writeLiveNote('s1', 'draft');
-    expect(localStorage.getItem('tovimar:focus-live-note:s1')).toBe('draft');
-    expect([readLiveNote('s1'), readLiveNote('s2')]).toEqual(['draft', '']);
-    removeLiveNote('s1');
-    expect(readLiveNote('s1')).toBe('');
-    expect(liveNoteKey('x')).toBe('tovimar:focus-live-note:x');
-  });
-
-  it.each([
-    [null, []],
-    ['not json', []],
-    ['[1,2]', []],
-    ['"text"', []],
-    ['{"s1":"h1","s2":5,"s3":null}', [['s1', 'h1']]],
-    ['{"__proto__":"h9","constructor":"h8"}', [['__proto__', 'h9'], ['constructor', 'h8']]],
-  ])('reads the habit links %j', (stored, entries) => {
-    if (stored !== null) localStorage.setItem(FOCUS_HABIT_LINKS_KEY, stored);
-    expect([...readHabitLinks()]).toEqual(entries);
-    expect(({} as Record<string, unknown>).h9).toBeUndefined();
-  });
-
-  it('sets and deletes one link and stores the whole object', () => {
-    localStorage.setItem(FOCUS_HABIT_LINKS_KEY, '{"a":"h1"}');
-    setHabitLink('__proto__', 'h2');
-    setHabitLink('a', null);
-    setHabitLink('b', 'h3');
-    expect(JSON.parse(localStorage.getItem(FOCUS_HABIT_LINKS_KEY) ?? '')).toEqual(JSON.parse('{"__proto__":"h2","b":"h3"}'));
-    expect([...readHabitLinks()]).toEqual([['__proto__', 'h2'], ['b', 'h3']]);
-  });
-
-  it('ignores a storage that throws', () => {
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new Error('full');
-    });
-    expect(() => setHabitLink('a', 'h')).not.toThrow();
-    expect(() => writeLiveNote('a', 'x')).not.toThrow();
-    vi.restoreAllMocks();
-  });
-});
 
 type Call = [string, ...unknown[]];
 
@@ -114,7 +60,7 @@ describe('sounds', () => {
     const calls: Call[] = [];
     vi.stubGlobal('AudioContext', fakeAudio(calls, 'suspended'));
     vi.resetModules();
-    const effects = await import('./focusEffects');
+    const effects = await import('./focusSignals');
     effects.playFocusCompleteChime();
     expect(calls).toEqual([
       ['resume'],
@@ -183,7 +129,7 @@ describe('notifications', () => {
 
   it('asks the platform at most once per page load', async () => {
     const ask = fakeNotification('default', 'denied');
-    const effects = await import('./focusEffects');
+    const effects = await import('./focusSignals');
     expect(await effects.requestFocusNotificationPermission()).toBe(false);
     expect(await effects.requestFocusNotificationPermission()).toBe(false);
     expect(ask).toHaveBeenCalledTimes(1);

@@ -1,7 +1,7 @@
 // Preference changes saved on this device but not yet sent, one local-storage entry per
 // workspace; the session's wipe removes them with the other account keys.
 
-import { readStorage, writeStorage } from '../data/platform';
+import { readStorage, writeStorage } from '../ground/platform';
 
 export const PENDING_PREFERENCES_PREFIX = 'tovimar-pending-preferences:';
 

@@ -1,4 +1,4 @@
-// The web-platform facilities the data layer uses, read through one object so that a test
+// The web-platform facilities every layer uses, read through one object so that a test
 // can give each simulated window its own storage, events and lock manager. In the pages
 // every member is the page's own facility.
 
@@ -123,4 +123,34 @@ export function writeStorage(key: string, value: string | null): boolean {
   } catch {
     return false;
   }
+}
+
+/** A preference of this device, kept in local storage and reaching every window. */
+export interface DevicePreference<T> {
+  read(): T;
+  write(value: unknown): void;
+  /** Calls `listener` when the value changes in this window or another one. */
+  subscribe(listener: () => void): () => void;
+}
+
+/**
+ * The one way a device preference is shared: stored under `key`, announced in this window by the
+ * window event `eventName` and to the others by the storage event. `parse` turns the stored text
+ * (null when absent or unreadable) into a value, `format` a written value into the stored text.
+ */
+export function devicePreference<T>(
+  key: string,
+  eventName: string,
+  parse: (text: string | null) => T,
+  format: (value: unknown) => string,
+): DevicePreference<T> {
+  return {
+    read: () => parse(readStorage(key)),
+    write: (value) => {
+      // A full or blocked storage keeps the old value.
+      writeStorage(key, format(value));
+      platform().windowEvents()?.dispatchEvent(new Event(eventName));
+    },
+    subscribe: (listener) => subscribeStorageKey(key, eventName, listener),
+  };
 }

@@ -1,13 +1,14 @@
 // The main window's root: the sign-in screen while nobody is signed in, the application shell
-// (built afresh for every workspace) while a session exists.
+// (built afresh for every workspace) while a session exists, and the session's services started
+// for each state of the two.
 import { lazy, Suspense, useEffect, useState, useSyncExternalStore } from 'react';
 import { api } from '../data/apiClient';
 import { useI18n } from '../i18n';
 import { ThemeProvider } from '../theme/ThemeProvider';
-import { startDesktopRuntime } from './desktopRuntime';
-import { completeOidcReturn, useOidcReturn } from './oidc';
-import { OidcStatus } from './OidcSignIn';
-import { SignInScreen } from './SignInScreen';
+import { completeOidcReturn, useOidcReturn } from '../settings/oidc';
+import { OidcStatus } from '../settings/OidcSignIn';
+import { SignInScreen } from '../settings/SignInScreen';
+import { startSession } from './startSession';
 
 // The signed-in pages load only once someone is signed in.
 const AppShell = lazy(() => import('../views/shell/AppShell').then((m) => ({ default: m.AppShell })));
@@ -62,8 +63,8 @@ export function AuthGate() {
     void completeOidcReturn();
   }, []);
 
-  // The desktop runtime loop follows the session (and runs while signed out too).
-  useEffect(() => startDesktopRuntime(userId), [workspaceKey, userId]);
+  // Every change of workspace or user ends the services of the last state and starts the next.
+  useEffect(() => startSession({ workspaceKey, userId }), [workspaceKey, userId]);
 
   return (
     <ThemeProvider>

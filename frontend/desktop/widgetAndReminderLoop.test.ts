@@ -4,10 +4,10 @@ vi.hoisted(() => {
   process.env.TZ = 'Asia/Shanghai';
 });
 
-import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { session as focusSession, task } from '../domain/testRecords';
 import { useI18nStore } from '../i18n';
-import { SNOOZE_MS, startDesktopRuntime, type RuntimeSource } from './desktopRuntime';
+import { SNOOZE_MS, startWidgetAndReminderLoop, type RuntimeSource } from './widgetAndReminderLoop';
 import type { ReminderStyle } from './reminderSchedule';
 import { installFakeShell, removeFakeShell, type FakeShell } from './testing/fakeShell';
 
@@ -65,7 +65,7 @@ describe('desktop runtime loop', () => {
   it('delivers a reminder once at its instant however often it recomputes', async () => {
     const { state, source, change } = fakeSource();
     state.tasks = [task({ id: 'a', title: 'Call', startAt: inMs(5000) })];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     for (let i = 0; i < 3; i++) {
       change();
       await vi.advanceTimersByTimeAsync(1000);
@@ -81,7 +81,7 @@ describe('desktop runtime loop', () => {
     const { state, source, change } = fakeSource();
     state.tasks = [task({ id: 'a', startAt: inMs(600000) })];
     const setTimer = vi.spyOn(globalThis, 'setTimeout');
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(0);
     const armedOnce = setTimer.mock.calls.filter(([, delay]) => delay === 600000).length;
     change();
@@ -98,7 +98,7 @@ describe('desktop runtime loop', () => {
   it('drops the reminders of a task completed before its instant', async () => {
     const { state, source, change } = fakeSource();
     state.tasks = [task({ id: 'a', startAt: inMs(10000) })];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(1000);
     state.tasks[0]!.status = 'completed';
     change();
@@ -113,7 +113,7 @@ describe('desktop runtime loop', () => {
       task({ id: 'gone', status: 'abandoned' }),
       task({ id: 'theirs', userId: 'u2' }),
     ];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(0);
     for (const taskId of ['gone', 'theirs', 'missing', 'a']) shell.emit('tovimar://task-reminder-action', { taskId, action: 'complete' });
     await vi.advanceTimersByTimeAsync(0);
@@ -135,7 +135,7 @@ describe('desktop runtime loop', () => {
   it('a task completed during its snooze is not shown again', async () => {
     const { state, source } = fakeSource();
     state.tasks = [task({ id: 'a' })];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(0);
     shell.emit('tovimar://task-reminder-action', { taskId: 'a', action: 'snooze' });
     state.tasks[0]!.status = 'completed';
@@ -147,7 +147,7 @@ describe('desktop runtime loop', () => {
     const { state, source, change } = fakeSource();
     const today = inMs(3600000);
     state.tasks = [task({ id: 'a', startAt: today })];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(0);
     expect(shell.commands('notify_desktop_widget')).toEqual([{ focusStatus: 'idle' }]);
     change();
@@ -185,7 +185,7 @@ describe('desktop runtime loop', () => {
 
   it('signed out: feeds "idle" once, listens to no actions, schedules nothing', async () => {
     const { source } = fakeSource();
-    stop = startDesktopRuntime(null, source);
+    stop = startWidgetAndReminderLoop(null, source);
     await vi.advanceTimersByTimeAsync(180000);
     expect(shell.commands('notify_desktop_widget')).toEqual([{ focusStatus: 'idle' }]);
     expect(shell.listeners('tovimar://task-reminder-action')).toBe(0);
@@ -194,7 +194,7 @@ describe('desktop runtime loop', () => {
   it('stops every timer and listener, and a changed workspace stops acting', async () => {
     const { state, source } = fakeSource();
     state.tasks = [task({ id: 'a', startAt: inMs(5000) }), task({ id: 'b', startAt: inMs(-1000) })];
-    stop = startDesktopRuntime('u1', source);
+    stop = startWidgetAndReminderLoop('u1', source);
     await vi.advanceTimersByTimeAsync(0);
     shell.emit('tovimar://task-reminder-action', { taskId: 'b', action: 'snooze' });
     expect(shell.listeners('tovimar://task-reminder-action')).toBe(1);
@@ -207,7 +207,7 @@ describe('desktop runtime loop', () => {
 
     const other = fakeSource();
     other.state.tasks = [task({ id: 'c', startAt: inMs(SNOOZE_MS + 20000) })];
-    stop = startDesktopRuntime('u1', other.source);
+    stop = startWidgetAndReminderLoop('u1', other.source);
     await vi.advanceTimersByTimeAsync(0);
     other.state.workspace = 'w2';
     await vi.advanceTimersByTimeAsync(20000);

@@ -1,11 +1,12 @@
-// The main window's desktop runtime loop: it watches the user's tasks and focus sessions,
+// The main window's widget and reminder loop: it watches the user's tasks and focus sessions,
 // feeds the widget, arms one timer per reminder and answers "complete" and "snooze" from
-// cards and notifications. The sign-in gate starts it per session and stops it before the next.
+// cards and notifications. The session services start it for each state of the sign-in gate and
+// stop it before the next.
 
-import type { FocusSessionRecord, TaskRecord } from '../data/entities';
+import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { api } from '../data/apiClient';
 import { db, liveQuery } from '../data/localDatabase';
-import { upsertEntity } from '../domain/taskData';
+import { upsertEntity } from '../data/entityAccess';
 import { useI18nStore } from '../i18n';
 import {
   computeTaskReminders,
@@ -64,7 +65,7 @@ export function localRuntimeSource(): RuntimeSource {
 }
 
 /** Starts the loop for the user (none: signed out); -> its stop function. */
-export function startDesktopRuntime(userId: string | null | undefined, source: RuntimeSource = localRuntimeSource()): () => void {
+export function startWidgetAndReminderLoop(userId: string | null | undefined, source: RuntimeSource = localRuntimeSource()): () => void {
   const user = userId || null;
   const workspace = source.workspaceKey();
   let active = true;
