@@ -10,6 +10,7 @@ import { deleteEntity, describeError, savePreferences } from '../../domain/taskD
 import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
 import { tagKey } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
+import { Menu } from '../common/Menu';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
 import { TaskDetail } from '../tasks/detail/TaskDetail';
 import { TaskWorkspaceLayout, type DetailPresentation } from '../tasks/detail/TaskWorkspaceLayout';
@@ -329,7 +330,7 @@ export function CalendarPage(props: CalendarPageProps) {
   const button = 'flex h-8 items-center gap-1 rounded-lg px-2.5 text-sm text-(--text-secondary) hover:bg-(--surface-hover)';
 
   const viewMenu = (
-    <div ref={menuRef} role="menu" aria-label={t('calendar.switchView')} className="absolute top-full right-0 z-40 mt-1 w-64 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl">
+    <Menu ref={menuRef} label={t('calendar.switchView')} onClose={() => setMenu(null)} className="absolute top-full right-0 z-40 mt-1 w-64 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl">
       <div className="px-2 py-1 text-xs font-semibold text-(--text-muted)">{t('calendar.switchView')}</div>
       {calendarViewModes.map((mode) => (
         <div key={mode.id}>
@@ -354,7 +355,7 @@ export function CalendarPage(props: CalendarPageProps) {
           ) : null}
         </div>
       ))}
-    </div>
+    </Menu>
   );
 
   const mode = preferences.weekColorMode === 'project' || preferences.weekColorMode === 'priority' ? preferences.weekColorMode : 'tag';
@@ -645,7 +646,7 @@ export function CalendarPage(props: CalendarPageProps) {
           </div>
         ) : null}
         {overflow ? (
-          <div ref={menuRef} role="menu" aria-label={t('calendar.moreTasksCount', { count: overflow.blocks.length })} className="fixed z-50 w-60 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl" style={{ left: overflow.left, top: overflow.top }}>
+          <Menu ref={menuRef} label={t('calendar.moreTasksCount', { count: overflow.blocks.length })} onClose={() => setOverflow(null)} className="fixed z-50 w-60 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl" style={{ left: overflow.left, top: overflow.top }}>
             <div className="px-2 py-1 text-xs font-semibold text-(--text-muted)">{t('calendar.moreTasksCount', { count: overflow.blocks.length })}</div>
             {overflow.blocks.map((block) => (
               <button
@@ -662,7 +663,7 @@ export function CalendarPage(props: CalendarPageProps) {
                 <span className="truncate text-(--text-primary)">{block.task.title}</span>
               </button>
             ))}
-          </div>
+          </Menu>
         ) : null}
         {notice ? (
           <div role="alert" className="absolute bottom-16 left-1/2 z-50 flex -translate-x-1/2 items-center gap-2 rounded-lg bg-(--priority-high) px-3 py-2 text-sm text-white shadow-lg">

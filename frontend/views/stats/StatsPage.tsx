@@ -6,6 +6,7 @@ import { ArrowDown, ArrowUp, GripVertical, Plus, Settings2, Trash2, Undo2, X } f
 import { useEffect, useRef, useState } from 'react';
 import { readStorage, writeStorage } from '../../data/platform';
 import { getLocale, useI18n } from '../../i18n';
+import { Menu } from '../common/Menu';
 import { useReorderAnimation } from '../common/useReorderAnimation';
 import { SheetDialog } from '../overlays/SheetDialog';
 import {
@@ -158,7 +159,11 @@ export function StatsPage(props: StatsPageProps) {
               {t('views.stats.addChart')}
             </button>
             {addOpen ? (
-              <div role="menu" className="absolute right-0 z-30 mt-1 w-44 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]">
+              <Menu
+                label={t('views.stats.addChart')}
+                onClose={() => setAddOpen(false)}
+                className="absolute right-0 z-30 mt-1 w-44 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]"
+              >
                 {statsTypes.map((kind) => (
                   <button
                     key={kind.type}
@@ -173,7 +178,7 @@ export function StatsPage(props: StatsPageProps) {
                     {t(kind.key)}
                   </button>
                 ))}
-              </div>
+              </Menu>
             ) : null}
           </div>
           <button type="button" aria-pressed={editMode} onClick={() => setEditMode((on) => !on)} className={buttonClass}>

@@ -2,7 +2,7 @@
 // open, habit and done sections, rollover and the undo toasts.
 
 import { AnimatePresence, motion, useReducedMotion } from 'framer-motion';
-import { ChevronDown, Menu, MoreHorizontal, Plus, RotateCcw, Search, X } from 'lucide-react';
+import { ChevronDown, Menu as MenuIcon, MoreHorizontal, Plus, RotateCcw, Search, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { SmartFilterRecord } from '../../data/entities';
 import { formatDate, useI18n } from '../../i18n';
@@ -11,6 +11,7 @@ import { defaultTaskFilter, type TaskFilter } from '../../domain/filters';
 import type { HabitView } from '../../domain/habits';
 import type { TaskView } from '../../domain/taskRules';
 import type { TaskTimingDraft } from '../../domain/taskTiming';
+import { Menu } from '../common/Menu';
 import type { TagItem } from '../common/tagSuggestions';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
 import { normalizeHex, tagColorFallback } from '../workspace/colors';
@@ -435,7 +436,7 @@ export function TasksPage(props: TasksPageProps) {
         <header className="flex items-start gap-3">
           {isMobile ? (
             <button type="button" aria-label={t('tasks.openNavigation')} onClick={onOpenMenu} className="mt-1 rounded-lg p-1.5 hover:bg-[var(--surface-hover)]">
-              <Menu aria-hidden="true" size={20} />
+              <MenuIcon aria-hidden="true" size={20} />
             </button>
           ) : null}
           <div className="min-w-0 flex-1">
@@ -459,7 +460,11 @@ export function TasksPage(props: TasksPageProps) {
               {tagMenuOpen ? (
                 <>
                   <div className="fixed inset-0 z-20" aria-hidden="true" onClick={() => setTagMenuOpen(false)} />
-                  <div role="menu" className="absolute right-0 z-30 mt-1 w-40 rounded-xl border border-[var(--border-hairline)] bg-[var(--surface)] p-1 shadow-lg">
+                  <Menu
+                    label={t('tasks.tagActions')}
+                    onClose={() => setTagMenuOpen(false)}
+                    className="absolute right-0 z-30 mt-1 w-40 rounded-xl border border-[var(--border-hairline)] bg-[var(--surface)] p-1 shadow-lg"
+                  >
                     <button
                       type="button"
                       role="menuitem"
@@ -482,7 +487,7 @@ export function TasksPage(props: TasksPageProps) {
                     >
                       {t('tasks.deleteTag')}
                     </button>
-                  </div>
+                  </Menu>
                 </>
               ) : null}
             </div>
