@@ -6,14 +6,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { TagRecord } from '../../data/entities';
 import { calendarDay, calendarDayIndex, localDateKey } from '../../domain/dayKeys';
 import { lunarDateLabel, lunarMonthTitle } from '../../domain/lunar';
-import { deleteEntity, describeError, savePreferences } from '../../domain/taskData';
-import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
+import { describeError, savePreferences } from '../../domain/taskData';
+import type { TaskTimingDraft } from '../../domain/taskTiming';
 import { tagKey } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
 import { Menu } from '../common/Menu';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
-import { TaskDetail } from '../tasks/detail/TaskDetail';
-import { TaskWorkspaceLayout, type DetailPresentation } from '../tasks/detail/TaskWorkspaceLayout';
+import { TaskDetailRoute } from '../tasks/detail/TaskDetailRoute';
+import type { DetailPresentation } from '../tasks/detail/TaskWorkspaceLayout';
 import type { Workspace } from '../workspace/useWorkspace';
 import { isPaletteApplied, paletteAssignments, recommendedPalettes } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
@@ -611,32 +611,16 @@ export function CalendarPage(props: CalendarPageProps) {
   }
 
   const availableTags = props.tagItems.map((tag) => ({ id: tag.id, label: tag.label, color: tag.color ?? DEFAULT_TAG_COLOR }));
-  const selected = selectedTaskId ? workspace.tasks.find((task) => task.id === selectedTaskId) : undefined;
-  const record = selected ? workspace.records.find((task) => task.id === selected.id) : undefined;
-  const closeDetail = useCallback(() => onSelectTask(null), [onSelectTask]);
-  const detail =
-    selected && record ? (
-      <TaskDetail
-        key={selected.id}
-        task={selected}
-        docked={viewport === 'docked'}
-        onClose={closeDetail}
-        onUpdateTask={workspace.updateTask}
-        onDeleteTask={(id) => deleteEntity('task', id)}
-        onUploadAttachments={workspace.uploadAttachments}
-        onOpenAttachment={workspace.openAttachment}
-        onRemoveAttachment={(id) => deleteEntity('attachment', id)}
-        onStartFocusWithTask={props.onStartFocusWithTask}
-        customLists={props.customLists}
-        availableTags={availableTags}
-        onUpsertTag={(name, color) => workspace.upsertTag(name, color)}
-        schedule={draftFromTask(record, true)}
-        blockSchedule={record.startAt ? draftFromTask(record) : null}
-      />
-    ) : null;
-
   return (
-    <TaskWorkspaceLayout viewport={viewport} selectedTaskId={detail ? selectedTaskId : null} detail={detail} onCloseDetail={closeDetail}>
+    <TaskDetailRoute
+      workspace={workspace}
+      viewport={viewport}
+      selectedTaskId={selectedTaskId}
+      onSelectTask={onSelectTask}
+      customLists={props.customLists}
+      availableTags={availableTags}
+      onStartFocusWithTask={props.onStartFocusWithTask}
+    >
       <div className="relative flex h-full min-h-0 flex-col overflow-hidden bg-(--surface)" data-testid="calendar-page" data-view={view} data-anchor={localDateKey(dateOfDay(anchor))}>
         {toolbar}
         <div className="relative min-h-0 flex-1 overflow-hidden">{body}</div>
@@ -680,6 +664,6 @@ export function CalendarPage(props: CalendarPageProps) {
         ) : null}
         <BlockCreationSheet value={pending} isMobile={isMobile} customLists={props.customLists} availableTags={availableTags} onUpsertTag={(name, color) => workspace.upsertTag(name, color)} onAddTask={addTask} onClose={() => setPending(null)} />
       </div>
-    </TaskWorkspaceLayout>
+    </TaskDetailRoute>
   );
 }
