@@ -14,7 +14,7 @@ import { moveLabel, sameLabel } from './taskTags';
 import type { DetailMenuState } from './useDetailMenus';
 import type { TaskEdits } from './useTaskEdits';
 
-const chipColor = (tag: TagItem | undefined): string => (tag ? normalizeHex(tagColorFallback(tag.id, tag.color), TAG_CHIP_FALLBACK) : TAG_CHIP_FALLBACK);
+const tagDotColor = (tag: TagItem | undefined): string => (tag ? normalizeHex(tagColorFallback(tag.id, tag.color), TAG_CHIP_FALLBACK) : TAG_CHIP_FALLBACK);
 
 function AddTagMenu({
   task,
@@ -43,7 +43,7 @@ function AddTagMenu({
             selected={has}
             onClick={() => void edits.save({ tags: has ? task.tags.filter((label) => !sameLabel(label, tag.label)) : [...task.tags, tag.label] })}
           >
-            <span aria-hidden="true" className="h-2 w-2 rounded-full" style={{ background: chipColor(tag) }} />
+            <span aria-hidden="true" className="h-2 w-2 rounded-full" style={{ background: tagDotColor(tag) }} />
             {tag.label}
           </DetailMenuItem>
         );
@@ -136,7 +136,7 @@ export function TagSection({
             }}
             className={`flex cursor-grab items-center gap-1.5 rounded-full bg-[var(--surface-inset)] px-2.5 py-1 text-xs ${dragged === label ? 'opacity-50' : ''}`}
           >
-            <span aria-hidden="true" className="h-2 w-2 rounded-full" style={{ background: chipColor(tagItemFor(label)) }} />
+            <span aria-hidden="true" className="h-2 w-2 rounded-full" style={{ background: tagDotColor(tagItemFor(label)) }} />
             {label}
             <button
               type="button"
