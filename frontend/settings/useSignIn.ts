@@ -1,27 +1,21 @@
 // The sign-in screen's state and actions: the reducer of signInState, the configuration load
 // of the chosen server, the CAPTCHA paths and the requests of each way to sign in.
 
-import { useCallback, useEffect, useReducer, useRef, type FormEvent } from 'react';
-import { api, ApiError } from '../data/apiClient';
+import { useCallback, useEffect, useMemo, useReducer, useRef, type FormEvent } from 'react';
+import { api } from '../data/apiClient';
 import { useI18n } from '../i18n';
 import { authErrorKey, isAbort, SignInError } from './authErrors';
 import { useAliyunCaptcha } from './captcha';
 import {
-  applySignInResponse,
   authRequest,
-  deviceFields,
   inviteCodeFromUrl,
   normalizePhoneNumber,
   readAuthConfig,
-  requireUser,
   signupModeOf,
   type AuthConfig,
 } from './signInApi';
+import { performSignIn, runFirstSetup, type SignInRequest, type SignInRun } from './signInRequests';
 import { captchaActive, initialSignInState, signInMode, signInReducer, type SignInState, type TextField } from './signInState';
-
-type Action = 'send' | 'signup' | 'login';
-
-const trimmedOrAbsent = (value: string): string | undefined => (value.trim() ? value.trim() : undefined);
 
 export const inputClass =
   'h-10 w-full rounded-control border border-hairline bg-surface px-3 text-14 text-primary placeholder:text-muted ' +
@@ -86,55 +80,8 @@ export function useSignIn(oidcPending: boolean) {
     };
   }, [loadConfig]);
 
-  const perform = useCallback(
-    async (action: Action, captchaParam: string): Promise<boolean> => {
-      dispatch({ type: 'busy', busy: true });
-      dispatch({ type: 'message', message: null });
-      try {
-        const s = latest.current;
-        const shownSms = s.config?.auth_mode === 'sms';
-        const cfg = s.config ?? (await loadConfig(s.address));
-        const sms = cfg.auth_mode === 'sms';
-        if (sms && !shownSms && action === 'login') return false;
-        let phone = '';
-        if (sms) {
-          const normalized = normalizePhoneNumber(s.phone);
-          if (!normalized) throw new SignInError('auth.invalidPhone');
-          phone = normalized;
-        }
-        const inviteOnly = signupModeOf(cfg) === 'invite';
-        if (action === 'signup' && inviteOnly && !s.invite.trim()) throw new SignInError('auth.inviteRequired');
-        if (action !== 'login' && !captchaParam && cfg.provider !== 'none') throw new SignInError('auth.captchaRequired');
-        if (action === 'send') {
-          await authRequest('/api/v1/auth/sms/send', { phone, captcha_verify_param: captchaParam });
-          dispatch({ type: 'codeSent' });
-        } else if (action === 'signup') {
-          await authRequest('/api/v1/auth/signup', {
-            username: trimmedOrAbsent(s.username),
-            email: trimmedOrAbsent(s.email),
-            password: s.password,
-            captcha_verify_param: captchaParam,
-            invite_code: inviteOnly ? s.invite.trim() : undefined,
-            ...deviceFields(),
-          });
-          dispatch({ type: 'signedUp', identifier: s.username.trim() || s.email.trim() });
-        } else {
-          const answer = sms
-            ? await authRequest('/api/v1/auth/verify-code', { phone, code: s.code, ...deviceFields() })
-            : await authRequest('/api/v1/auth/login', { identifier: s.identifier, password: s.password, ...deviceFields() });
-          applySignInResponse(requireUser(answer));
-        }
-        return true;
-      } catch (error) {
-        if (!isAbort(error)) dispatch({ type: 'message', message: { error: true, key: authErrorKey(error) } });
-        return false;
-      } finally {
-        if (action !== 'login') dispatch({ type: 'captchaUsed' });
-        dispatch({ type: 'busy', busy: false });
-      }
-    },
-    [loadConfig],
-  );
+  const run = useMemo<SignInRun>(() => ({ latest: () => latest.current, loadConfig, dispatch }), [loadConfig]);
+  const perform = useCallback((action: SignInRequest, captchaParam: string) => performSignIn(run, action, captchaParam), [run]);
 
   const captchaVerify = useCallback(
     (param: string) => perform(latest.current.config?.auth_mode === 'sms' ? 'send' : 'signup', param),
@@ -147,38 +94,7 @@ export function useSignIn(oidcPending: boolean) {
   // The popup is the path only when the server names that provider.
   const popup = aliyun.enabled && provider === 'aliyun';
 
-  const runSetup = async (): Promise<void> => {
-    dispatch({ type: 'busy', busy: true });
-    dispatch({ type: 'message', message: null });
-    const s = latest.current;
-    try {
-      if (!s.config) await loadConfig(s.address);
-      if (!s.username.trim() && !s.email.trim()) throw new SignInError('auth.accountIdentifierRequired');
-      if (s.password.length < 8 || s.password.length > 1024) throw new SignInError('auth.passwordLength');
-      if (s.confirm !== s.password) throw new SignInError('auth.passwordMismatch');
-      const answer = await authRequest('/api/v1/auth/setup', {
-        username: trimmedOrAbsent(s.username),
-        email: trimmedOrAbsent(s.email),
-        password: s.password,
-        ...deviceFields(),
-      });
-      applySignInResponse(requireUser(answer));
-    } catch (error) {
-      if (error instanceof ApiError && error.status === 403) {
-        dispatch({ type: 'setupTaken', identifier: s.username.trim() || s.email.trim() });
-        try {
-          await loadConfig(latest.current.address);
-        } catch {
-          const held = latest.current.config;
-          if (held) dispatch({ type: 'config', config: { ...held, needs_setup: false } });
-        }
-      } else if (!isAbort(error)) {
-        dispatch({ type: 'message', message: { error: true, key: authErrorKey(error) } });
-      }
-    } finally {
-      dispatch({ type: 'busy', busy: false });
-    }
-  };
+  const runSetup = (): Promise<void> => runFirstSetup(run);
 
   const onSubmit = (event: FormEvent): void => {
     event.preventDefault();
