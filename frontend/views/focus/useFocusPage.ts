@@ -2,20 +2,20 @@
 // the live note of this device, the sheets and pickers that are open, the abandon arming, and
 // the page's own writes (relinking, manual logs, deletion).
 
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useReducer, useState } from 'react';
 import type { FocusMode, FocusSessionRecord } from '../../data/entities';
 import type { HabitView } from '../../domain/habits';
-import { DEFAULT_BREAK_MINUTES, defaultPomodoroMinutes, focusDisplaySeconds } from '../../domain/focusRules';
+import { defaultPomodoroMinutes, focusDisplaySeconds } from '../../domain/focusRules';
 import { readHabitLinks, readLiveNote, removeLiveNote, setHabitLink } from '../../domain/focusEffects';
 import { addTaskLogComment, type TaskView } from '../../domain/taskRules';
 import { describeError } from '../../domain/taskData';
 import { useI18n } from '../../i18n';
+import { focusPageReducer, initialFocusView, type PickerFor } from './focusPageState';
 import { sessionTarget, type FocusTarget } from './focusTarget';
 import { useNow, type FocusController } from './useFocusController';
 
 const ABANDON_ARM_MS = 3_000;
 
-export type PickerFor = 'timer' | 'detail' | 'manual';
 
 export interface FocusPageProps {
   controller: FocusController;
@@ -30,17 +30,24 @@ export function useFocusPage(props: FocusPageProps) {
   const { controller, tasks, habits } = props;
   const { t } = useI18n();
   const { active, breakState } = controller;
-  const [mode, setMode] = useState<FocusMode>('pomodoro');
-  const [minutes, setMinutes] = useState<number | null>(null);
-  const [target, setTarget] = useState<FocusTarget | null>(props.initialTaskId ? { kind: 'task', id: props.initialTaskId } : null);
+  const [view, dispatch] = useReducer(focusPageReducer, props.initialTaskId, initialFocusView);
+  const { mode, minutes, target, detail, manualOpen, manualTarget, pickerFor, armed, breakMinutes } = view;
+  // Setters in the shape the parts call them.
+  const set = useMemo(
+    () => ({
+      mode: (value: FocusMode) => dispatch({ type: 'mode', mode: value }),
+      minutes: (value: number) => dispatch({ type: 'minutes', minutes: value }),
+      detail: (session: FocusSessionRecord | null) => dispatch({ type: 'detail', session }),
+      manualOpen: (open: boolean) => dispatch({ type: 'manual', open }),
+      manualTarget: (value: FocusTarget | null) => dispatch({ type: 'manualTarget', target: value }),
+      pickerFor: (value: PickerFor | null) => dispatch({ type: 'picker', for: value }),
+      breakMinutes: (value: number) => dispatch({ type: 'breakMinutes', minutes: value }),
+    }),
+    [],
+  );
   const [links, setLinks] = useState(() => readHabitLinks());
   const [note, setNote] = useState('');
-  const [detail, setDetail] = useState<FocusSessionRecord | null>(null);
-  const [manualOpen, setManualOpen] = useState(false);
   const [pageBusy, setPageBusy] = useState(false);
-  const [pickerFor, setPickerFor] = useState<PickerFor | null>(null);
-  const [armed, setAbandonArmed] = useState(false);
-  const [breakMinutes, setBreakMinutes] = useState(DEFAULT_BREAK_MINUTES);
   const busy = controller.busy || pageBusy;
   // The arming ends with the session.
   const abandonArmed = armed && Boolean(active);
@@ -49,7 +56,7 @@ export function useFocusPage(props: FocusPageProps) {
   const [seenInitialTask, setSeenInitialTask] = useState(props.initialTaskId);
   if (seenInitialTask !== props.initialTaskId) {
     setSeenInitialTask(props.initialTaskId);
-    if (props.initialTaskId) setTarget({ kind: 'task', id: props.initialTaskId });
+    if (props.initialTaskId) dispatch({ type: 'target', target: { kind: 'task', id: props.initialTaskId } });
   }
 
   const taskTitle = (id: string) => tasks.find((task) => task.id === id)?.title;
@@ -81,7 +88,7 @@ export function useFocusPage(props: FocusPageProps) {
 
   useEffect(() => {
     if (!abandonArmed) return undefined;
-    const timer = setTimeout(() => setAbandonArmed(false), ABANDON_ARM_MS);
+    const timer = setTimeout(() => dispatch({ type: 'arm', armed: false }), ABANDON_ARM_MS);
     return () => clearTimeout(timer);
   }, [abandonArmed]);
 
@@ -113,17 +120,10 @@ export function useFocusPage(props: FocusPageProps) {
   };
 
   const chooseTarget = (value: FocusTarget | null): void => {
-    if (pickerFor === 'timer') {
-      setTarget(value);
-      if (active && !busy) void relink(active, value);
-    } else if (pickerFor === 'detail' && detail) {
-      void relink(detail, value);
-    } else if (pickerFor === 'manual') {
-      setManualTarget(value);
-    }
-    setPickerFor(null);
+    if (pickerFor === 'timer' && active && !busy) void relink(active, value);
+    else if (pickerFor === 'detail' && detail) void relink(detail, value);
+    dispatch({ type: 'chosen', target: value });
   };
-  const [manualTarget, setManualTarget] = useState<FocusTarget | null>(null);
 
   const startOrPause = (): void => {
     controller.setNotice('');
@@ -150,10 +150,10 @@ export function useFocusPage(props: FocusPageProps) {
 
   const pressAbandon = async (): Promise<void> => {
     if (!abandonArmed) {
-      setAbandonArmed(true);
+      dispatch({ type: 'arm', armed: true });
       return;
     }
-    setAbandonArmed(false);
+    dispatch({ type: 'arm', armed: false });
     const id = active?.id;
     if (id && (await controller.abandon())) {
       removeLiveNote(id);
@@ -163,23 +163,23 @@ export function useFocusPage(props: FocusPageProps) {
 
   return {
     mode,
-    setMode,
-    setMinutes,
+    setMode: set.mode,
+    setMinutes: set.minutes,
     target,
     links,
     setLinks,
     note,
     setNote,
     detail,
-    setDetail,
+    setDetail: set.detail,
     manualOpen,
-    setManualOpen,
+    setManualOpen: set.manualOpen,
     pickerFor,
-    setPickerFor,
+    setPickerFor: set.pickerFor,
     breakMinutes,
-    setBreakMinutes,
+    setBreakMinutes: set.breakMinutes,
     manualTarget,
-    setManualTarget,
+    setManualTarget: set.manualTarget,
     busy,
     abandonArmed,
     now,
