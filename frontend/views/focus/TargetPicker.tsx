@@ -1,10 +1,11 @@
 // The chooser of what a session is linked to: a task, a habit, or nothing; searchable, closed
 // by a press outside it or Escape.
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { HabitView } from '../../domain/habits';
 import type { TaskView } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
+import { useOutsidePress } from '../common/useOutsidePress';
 import type { FocusTarget } from './focusTarget';
 
 export function TargetPicker(props: {
@@ -19,13 +20,7 @@ export function TargetPicker(props: {
   const [query, setQuery] = useState('');
   const box = useRef<HTMLDivElement>(null);
   const { onClose } = props;
-  useEffect(() => {
-    const outside = (event: PointerEvent): void => {
-      if (box.current && !box.current.contains(event.target as Node)) onClose();
-    };
-    document.addEventListener('pointerdown', outside);
-    return () => document.removeEventListener('pointerdown', outside);
-  }, [onClose]);
+  useOutsidePress(box, onClose, true, 'pointerdown');
   const needle = query.trim().toLowerCase();
   const entries =
     tab === 'task'

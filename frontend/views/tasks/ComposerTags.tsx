@@ -1,10 +1,11 @@
 // The composer's tags: the picker that toggles existing tags, and the chips of the chosen ones.
 
 import { Check, Hash, X } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { useI18n } from '../../i18n';
 import { normalizeTagNames } from '../../domain/taskRules';
 import type { TagItem } from '../common/tagSuggestions';
+import { useOutsidePress } from '../common/useOutsidePress';
 import { normalizeHex, TAG_CHIP_FALLBACK } from '../workspace/colors';
 
 const iconButton = 'flex h-8 items-center gap-1 rounded-lg px-2 text-xs text-[var(--text-secondary)] hover:bg-[var(--surface-hover)]';
@@ -22,14 +23,8 @@ export function ComposerTagPicker({ tagItems, tags, onTags }: { tagItems: readon
   const { t } = useI18n();
   const [tagMenuOpen, setTagMenuOpen] = useState(false);
   const tagMenu = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!tagMenuOpen) return undefined;
-    const onDown = (event: MouseEvent): void => {
-      if (tagMenu.current && !tagMenu.current.contains(event.target as Node)) setTagMenuOpen(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [tagMenuOpen]);
+  const closeMenu = useCallback(() => setTagMenuOpen(false), []);
+  useOutsidePress(tagMenu, closeMenu, tagMenuOpen);
 
   return (
     <div className="relative" ref={tagMenu}>

@@ -2,18 +2,13 @@
 // by a mouse press outside it.
 
 import { Check } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { Menu } from '../../common/Menu';
+import { useOutsidePress } from '../../common/useOutsidePress';
 
 export function DetailMenu({ children, onClose, label }: { children: ReactNode; onClose(): void; label: string }) {
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const onDown = (event: MouseEvent): void => {
-      if (box.current && !box.current.contains(event.target as Node)) onClose();
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [onClose]);
+  useOutsidePress(box, onClose);
   return (
     <Menu
       ref={box}
