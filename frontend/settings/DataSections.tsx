@@ -89,43 +89,10 @@ function CopyField(props: { label: string; value: string; copyLabel: string; cop
   );
 }
 
-export function CalendarSyncSection({ notify }: { notify: (text: string) => void }) {
-  const { t, intlLocale } = useI18n();
-  const origin = useMemo(() => serverOrigin(), []);
-  const caldavUrl = useMemo(() => new URL('/caldav/', origin).toString(), [origin]);
-
-  const [file, setFile] = useState<File | null>(null);
-  const [importing, setImporting] = useState(false);
-  const [result, setResult] = useState<IcsResult | null>(null);
-  const [exporting, setExporting] = useState(false);
-  const [feed, setFeed] = useState<FeedStatus | null>(null);
-  const [statusFailed, setStatusFailed] = useState(false);
-  const [reload, setReload] = useState(0);
-  const [feedBusy, setFeedBusy] = useState(false);
-  // The subscription link is a secret: it lives in this state only, until the section closes.
-  const [link, setLink] = useState('');
+/** Copies a text to the clipboard; `copied` is the text copied last, so one copy button shows it at a time. */
+function useCopy(notify: (text: string) => void) {
+  const { t } = useI18n();
   const [copied, setCopied] = useState('');
-
-  useEffect(() => {
-    const controller = new AbortController();
-    api
-      .request<{ active?: unknown; created_at?: unknown }>('/api/v1/calendar/feed-token', { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        setFeed({ active: answer?.active === true, createdAt: typeof answer?.created_at === 'string' ? answer.created_at : null });
-      })
-      .catch(() => {
-        if (!controller.signal.aborted) setStatusFailed(true);
-      });
-    return () => controller.abort();
-  }, [reload]);
-
-  const retryStatus = () => {
-    setStatusFailed(false);
-    setFeed(null);
-    setReload((n) => n + 1);
-  };
-
   const copy = async (text: string) => {
     try {
       if (!navigator.clipboard) throw new Error('no clipboard');
@@ -136,6 +103,14 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
     }
   };
 
+  return { copied, setCopied, copy };
+}
+
+function IcsImportCard({ notify }: { notify: (text: string) => void }) {
+  const { t } = useI18n();
+  const [file, setFile] = useState<File | null>(null);
+  const [importing, setImporting] = useState(false);
+  const [result, setResult] = useState<IcsResult | null>(null);
   const importFile = async (event: FormEvent) => {
     event.preventDefault();
     if (!file || importing) return;
@@ -155,6 +130,54 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
     }
   };
 
+  return (
+    <SettingsCard id="settings-ics-import" icon={<Upload className="size-4" />} title={t('settings.calendarSync.importTitle')}>
+      <form className="flex flex-col gap-3" onSubmit={(event) => void importFile(event)}>
+        {/* The engine's own chooser button speaks the system's language: a styled label stands in for it. */}
+        <span className="flex flex-wrap items-center gap-2">
+          <label className={`${quietButton} flex cursor-pointer items-center gap-2 focus-within:outline-2 focus-within:outline-(--focus-ring)`}>
+            <Upload aria-hidden="true" className="size-4" />
+            {t('settings.calendarSync.file')}
+            <input
+              type="file"
+              accept=".ics,text/calendar"
+              className="sr-only"
+              onChange={(event) => {
+                setFile(event.currentTarget.files?.[0] ?? null);
+                setResult(null);
+              }}
+            />
+          </label>
+          {file ? <span className="min-w-0 break-all text-sm text-(--text-primary)">{file.name}</span> : null}
+        </span>
+        <button type="submit" className={`${primaryButton} self-start`} disabled={!file || importing}>
+          {importing ? t('settings.calendarSync.importing') : t('settings.calendarSync.import')}
+        </button>
+        {result ? (
+          <div className="flex flex-col gap-1 text-sm">
+            <p className="text-(--text-primary)">{t('settings.calendarSync.importResult', { created: result.created, updated: result.updated, skipped: result.skipped })}</p>
+            {result.warnings.length > 0 ? (
+              <>
+                <h4 className="mt-1 font-medium text-(--text-primary)">{t('settings.calendarSync.warnings')}</h4>
+                <ul className="list-disc pl-5 text-(--text-secondary)">
+                  {result.warnings.map((warning, index) => (
+                    <li key={index} className="break-words">
+                      {warning}
+                    </li>
+                  ))}
+                </ul>
+              </>
+            ) : null}
+          </div>
+        ) : null}
+      </form>
+    </SettingsCard>
+  );
+}
+
+function IcsExportCard({ notify }: { notify: (text: string) => void }) {
+  const { t } = useI18n();
+  const [exporting, setExporting] = useState(false);
   const exportFile = async () => {
     if (exporting) return;
     setExporting(true);
@@ -165,6 +188,45 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
     } finally {
       setExporting(false);
     }
+  };
+
+  return (
+    <SettingsCard id="settings-ics-export" icon={<Download className="size-4" />} title={t('settings.calendarSync.exportTitle')}>
+      <button type="button" className={quietButton} disabled={exporting} onClick={() => void exportFile()}>
+        {exporting ? t('settings.calendarSync.exporting') : t('settings.calendarSync.export')}
+      </button>
+    </SettingsCard>
+  );
+}
+
+function FeedCard({ origin, notify, clipboard }: { origin: string; notify: (text: string) => void; clipboard: ReturnType<typeof useCopy> }) {
+  const { t, intlLocale } = useI18n();
+  const { copied, setCopied, copy } = clipboard;
+  const [feed, setFeed] = useState<FeedStatus | null>(null);
+  const [statusFailed, setStatusFailed] = useState(false);
+  const [reload, setReload] = useState(0);
+  const [feedBusy, setFeedBusy] = useState(false);
+  // The subscription link is a secret: it lives in this state only, until the section closes.
+  // The subscription link is a secret: it lives in this state only, until the section closes.
+  const [link, setLink] = useState('');
+  useEffect(() => {
+    const controller = new AbortController();
+    api
+      .request<{ active?: unknown; created_at?: unknown }>('/api/v1/calendar/feed-token', { signal: controller.signal })
+      .then((answer) => {
+        if (controller.signal.aborted) return;
+        setFeed({ active: answer?.active === true, createdAt: typeof answer?.created_at === 'string' ? answer.created_at : null });
+      })
+      .catch(() => {
+        if (!controller.signal.aborted) setStatusFailed(true);
+      });
+    return () => controller.abort();
+  }, [reload]);
+
+  const retryStatus = () => {
+    setStatusFailed(false);
+    setFeed(null);
+    setReload((n) => n + 1);
   };
 
   const generate = async () => {
@@ -211,6 +273,61 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
       : t(feed.active ? 'settings.calendarSync.feedActive' : 'settings.calendarSync.feedInactive');
 
   return (
+    <SettingsCard id="settings-feed" icon={<Link2 className="size-4" />} title={t('settings.calendarSync.feedTitle')}>
+      {statusFailed ? (
+        <div className="flex flex-wrap items-center gap-3 text-sm">
+          <p role="alert" className="text-(--priority-high)">
+            {t('settings.calendarSync.statusFailed')}
+          </p>
+          <button type="button" className={quietButton} onClick={retryStatus}>
+            {t('settings.security.retry')}
+          </button>
+        </div>
+      ) : !feed ? (
+        <p className={note} aria-busy="true">
+          {t('settings.summary.loading')}
+        </p>
+      ) : (
+        <div className="flex flex-col gap-3">
+          <p className="text-sm text-(--text-primary)">{feedLine}</p>
+          {link ? (
+            <>
+              <p className="rounded-lg border border-(--priority-medium) bg-(--surface-subtle) px-3 py-2 text-sm text-(--text-primary)">
+                {t('settings.calendarSync.linkNotice')}
+              </p>
+              <CopyField
+                label={t('settings.calendarSync.link')}
+                value={link}
+                copyLabel={t('settings.calendarSync.copy')}
+                copied={copied === link}
+                onCopy={() => void copy(link)}
+              />
+            </>
+          ) : null}
+          <div className="flex flex-wrap gap-2">
+            <button type="button" className={primaryButton} disabled={feedBusy} onClick={() => void generate()}>
+              {feed.active ? t('settings.calendarSync.reset') : t('settings.calendarSync.generate')}
+            </button>
+            {feed.active ? (
+              <button type="button" className={dangerButton} disabled={feedBusy} onClick={() => void revoke()}>
+                {t('settings.calendarSync.revoke')}
+              </button>
+            ) : null}
+          </div>
+        </div>
+      )}
+    </SettingsCard>
+  );
+}
+
+export function CalendarSyncSection({ notify }: { notify: (text: string) => void }) {
+  const { t } = useI18n();
+  const origin = useMemo(() => serverOrigin(), []);
+  const caldavUrl = useMemo(() => new URL('/caldav/', origin).toString(), [origin]);
+  const clipboard = useCopy(notify);
+  const { copied, copy } = clipboard;
+
+  return (
     <div className="flex flex-col gap-4">
       <SettingsCard id="settings-caldav" icon={<Server className="size-4" />} title={t('settings.calendarSync.caldavTitle')}>
         <div className="flex flex-col gap-3">
@@ -226,98 +343,11 @@ export function CalendarSyncSection({ notify }: { notify: (text: string) => void
         </div>
       </SettingsCard>
 
-      <SettingsCard id="settings-ics-import" icon={<Upload className="size-4" />} title={t('settings.calendarSync.importTitle')}>
-        <form className="flex flex-col gap-3" onSubmit={(event) => void importFile(event)}>
-          {/* The engine's own chooser button speaks the system's language: a styled label stands in for it. */}
-          <span className="flex flex-wrap items-center gap-2">
-            <label className={`${quietButton} flex cursor-pointer items-center gap-2 focus-within:outline-2 focus-within:outline-(--focus-ring)`}>
-              <Upload aria-hidden="true" className="size-4" />
-              {t('settings.calendarSync.file')}
-              <input
-                type="file"
-                accept=".ics,text/calendar"
-                className="sr-only"
-                onChange={(event) => {
-                  setFile(event.currentTarget.files?.[0] ?? null);
-                  setResult(null);
-                }}
-              />
-            </label>
-            {file ? <span className="min-w-0 break-all text-sm text-(--text-primary)">{file.name}</span> : null}
-          </span>
-          <button type="submit" className={`${primaryButton} self-start`} disabled={!file || importing}>
-            {importing ? t('settings.calendarSync.importing') : t('settings.calendarSync.import')}
-          </button>
-          {result ? (
-            <div className="flex flex-col gap-1 text-sm">
-              <p className="text-(--text-primary)">{t('settings.calendarSync.importResult', { created: result.created, updated: result.updated, skipped: result.skipped })}</p>
-              {result.warnings.length > 0 ? (
-                <>
-                  <h4 className="mt-1 font-medium text-(--text-primary)">{t('settings.calendarSync.warnings')}</h4>
-                  <ul className="list-disc pl-5 text-(--text-secondary)">
-                    {result.warnings.map((warning, index) => (
-                      <li key={index} className="break-words">
-                        {warning}
-                      </li>
-                    ))}
-                  </ul>
-                </>
-              ) : null}
-            </div>
-          ) : null}
-        </form>
-      </SettingsCard>
+      <IcsImportCard notify={notify} />
 
-      <SettingsCard id="settings-ics-export" icon={<Download className="size-4" />} title={t('settings.calendarSync.exportTitle')}>
-        <button type="button" className={quietButton} disabled={exporting} onClick={() => void exportFile()}>
-          {exporting ? t('settings.calendarSync.exporting') : t('settings.calendarSync.export')}
-        </button>
-      </SettingsCard>
+      <IcsExportCard notify={notify} />
 
-      <SettingsCard id="settings-feed" icon={<Link2 className="size-4" />} title={t('settings.calendarSync.feedTitle')}>
-        {statusFailed ? (
-          <div className="flex flex-wrap items-center gap-3 text-sm">
-            <p role="alert" className="text-(--priority-high)">
-              {t('settings.calendarSync.statusFailed')}
-            </p>
-            <button type="button" className={quietButton} onClick={retryStatus}>
-              {t('settings.security.retry')}
-            </button>
-          </div>
-        ) : !feed ? (
-          <p className={note} aria-busy="true">
-            {t('settings.summary.loading')}
-          </p>
-        ) : (
-          <div className="flex flex-col gap-3">
-            <p className="text-sm text-(--text-primary)">{feedLine}</p>
-            {link ? (
-              <>
-                <p className="rounded-lg border border-(--priority-medium) bg-(--surface-subtle) px-3 py-2 text-sm text-(--text-primary)">
-                  {t('settings.calendarSync.linkNotice')}
-                </p>
-                <CopyField
-                  label={t('settings.calendarSync.link')}
-                  value={link}
-                  copyLabel={t('settings.calendarSync.copy')}
-                  copied={copied === link}
-                  onCopy={() => void copy(link)}
-                />
-              </>
-            ) : null}
-            <div className="flex flex-wrap gap-2">
-              <button type="button" className={primaryButton} disabled={feedBusy} onClick={() => void generate()}>
-                {feed.active ? t('settings.calendarSync.reset') : t('settings.calendarSync.generate')}
-              </button>
-              {feed.active ? (
-                <button type="button" className={dangerButton} disabled={feedBusy} onClick={() => void revoke()}>
-                  {t('settings.calendarSync.revoke')}
-                </button>
-              ) : null}
-            </div>
-          </div>
-        )}
-      </SettingsCard>
+      <FeedCard origin={origin} notify={notify} clipboard={clipboard} />
     </div>
   );
 }

@@ -6,15 +6,15 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { TagRecord } from '../../ground/entities';
 import { calendarDay, calendarDayIndex, localDateKey } from '../../domain/dayKeys';
 import { lunarDateLabel, lunarMonthTitle } from '../../domain/lunar';
-import { deleteEntity } from '../../data/entityAccess';
 import { describeError } from '../../data/errorTexts';
 import { savePreferences } from '../../data/preferencesStore';
-import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
+import type { TaskTimingDraft } from '../../domain/taskTiming';
 import { bareTagName, cleanTagName, tagKey } from '../../domain/taskRules';
 import { useI18n } from '../../i18n';
+import { Menu } from '../common/Menu';
 import { UndoToast, type UndoNotice } from '../common/UndoToast';
-import { TaskDetail } from '../tasks/detail/TaskDetail';
-import { TaskWorkspaceLayout, type DetailPresentation } from '../tasks/detail/TaskWorkspaceLayout';
+import { TaskDetailRoute } from '../tasks/detail/TaskDetailRoute';
+import type { DetailPresentation } from '../tasks/detail/TaskWorkspaceLayout';
 import type { Workspace } from '../workspace/useWorkspace';
 import { isPaletteApplied, paletteAssignments, recommendedPalettes } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
@@ -332,7 +332,7 @@ export function CalendarPage(props: CalendarPageProps) {
   const button = 'flex h-8 items-center gap-1 rounded-lg px-2.5 text-sm text-(--text-secondary) hover:bg-(--surface-hover)';
 
   const viewMenu = (
-    <div ref={menuRef} role="menu" aria-label={t('calendar.switchView')} className="absolute top-full right-0 z-40 mt-1 w-64 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl">
+    <Menu ref={menuRef} label={t('calendar.switchView')} onClose={() => setMenu(null)} className="absolute top-full right-0 z-40 mt-1 w-64 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl">
       <div className="px-2 py-1 text-xs font-semibold text-(--text-muted)">{t('calendar.switchView')}</div>
       {calendarViewModes.map((mode) => (
         <div key={mode.id}>
@@ -357,7 +357,7 @@ export function CalendarPage(props: CalendarPageProps) {
           ) : null}
         </div>
       ))}
-    </div>
+    </Menu>
   );
 
   const mode = preferences.weekColorMode === 'project' || preferences.weekColorMode === 'priority' ? preferences.weekColorMode : 'tag';
@@ -613,32 +613,16 @@ export function CalendarPage(props: CalendarPageProps) {
   }
 
   const availableTags = props.tagItems.map((tag) => ({ id: tag.id, label: tag.label, color: tag.color ?? DEFAULT_TAG_COLOR }));
-  const selected = selectedTaskId ? workspace.tasks.find((task) => task.id === selectedTaskId) : undefined;
-  const record = selected ? workspace.records.find((task) => task.id === selected.id) : undefined;
-  const closeDetail = useCallback(() => onSelectTask(null), [onSelectTask]);
-  const detail =
-    selected && record ? (
-      <TaskDetail
-        key={selected.id}
-        task={selected}
-        docked={viewport === 'docked'}
-        onClose={closeDetail}
-        onUpdateTask={workspace.updateTask}
-        onDeleteTask={(id) => deleteEntity('task', id)}
-        onUploadAttachments={workspace.uploadAttachments}
-        onOpenAttachment={workspace.openAttachment}
-        onRemoveAttachment={(id) => deleteEntity('attachment', id)}
-        onStartFocusWithTask={props.onStartFocusWithTask}
-        customLists={props.customLists}
-        availableTags={availableTags}
-        onUpsertTag={(name, color) => workspace.upsertTag(name, color)}
-        schedule={draftFromTask(record, true)}
-        blockSchedule={record.startAt ? draftFromTask(record) : null}
-      />
-    ) : null;
-
   return (
-    <TaskWorkspaceLayout viewport={viewport} selectedTaskId={detail ? selectedTaskId : null} detail={detail} onCloseDetail={closeDetail}>
+    <TaskDetailRoute
+      workspace={workspace}
+      viewport={viewport}
+      selectedTaskId={selectedTaskId}
+      onSelectTask={onSelectTask}
+      customLists={props.customLists}
+      availableTags={availableTags}
+      onStartFocusWithTask={props.onStartFocusWithTask}
+    >
       <div className="relative flex h-full min-h-0 flex-col overflow-hidden bg-(--surface)" data-testid="calendar-page" data-view={view} data-anchor={localDateKey(dateOfDay(anchor))}>
         {toolbar}
         <div className="relative min-h-0 flex-1 overflow-hidden">{body}</div>
@@ -648,7 +632,7 @@ export function CalendarPage(props: CalendarPageProps) {
           </div>
         ) : null}
         {overflow ? (
-          <div ref={menuRef} role="menu" aria-label={t('calendar.moreTasksCount', { count: overflow.blocks.length })} className="fixed z-50 w-60 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl" style={{ left: overflow.left, top: overflow.top }}>
+          <Menu ref={menuRef} label={t('calendar.moreTasksCount', { count: overflow.blocks.length })} onClose={() => setOverflow(null)} className="fixed z-50 w-60 rounded-xl border border-(--border-hairline) bg-(--surface) p-2 shadow-xl" style={{ left: overflow.left, top: overflow.top }}>
             <div className="px-2 py-1 text-xs font-semibold text-(--text-muted)">{t('calendar.moreTasksCount', { count: overflow.blocks.length })}</div>
             {overflow.blocks.map((block) => (
               <button
@@ -665,7 +649,7 @@ export function CalendarPage(props: CalendarPageProps) {
                 <span className="truncate text-(--text-primary)">{block.task.title}</span>
               </button>
             ))}
-          </div>
+          </Menu>
         ) : null}
         {notice ? (
           <div role="alert" className="absolute bottom-16 left-1/2 z-50 flex -translate-x-1/2 items-center gap-2 rounded-lg bg-(--priority-high) px-3 py-2 text-sm text-white shadow-lg">
@@ -682,6 +666,6 @@ export function CalendarPage(props: CalendarPageProps) {
         ) : null}
         <BlockCreationSheet value={pending} isMobile={isMobile} customLists={props.customLists} availableTags={availableTags} onUpsertTag={(name, color) => workspace.upsertTag(name, color)} onAddTask={addTask} onClose={() => setPending(null)} />
       </div>
-    </TaskWorkspaceLayout>
+    </TaskDetailRoute>
   );
 }

@@ -1,9 +1,10 @@
 // A small menu at a point (a right-click or a manage button), over a transparent layer that
 // closes it on a click or a right-click.
 
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
 import { createPortal } from 'react-dom';
 import { useBackdropDismiss } from '../overlays/useBackdropDismiss';
+import { Menu } from './Menu';
 
 export interface ItemMenuEntry {
   label: string;
@@ -13,9 +14,8 @@ export interface ItemMenuEntry {
 
 export function ItemMenu({ x, y, label, entries, onClose }: { x: number; y: number; label: string; entries: readonly ItemMenuEntry[]; onClose: () => void }) {
   const layer = useBackdropDismiss(true, onClose);
-  const menuRef = useRef<HTMLDivElement>(null);
+  // Escape also closes the menu when the focus has left it (the layer keeps pointer input away).
   useEffect(() => {
-    menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus({ preventScroll: true });
     const onKey = (event: KeyboardEvent): void => {
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -34,20 +34,11 @@ export function ItemMenu({ x, y, label, entries, onClose }: { x: number; y: numb
         onClose();
       }}
     >
-      <div
-        ref={menuRef}
-        role="menu"
-        aria-label={label}
+      <Menu
+        label={label}
+        onClose={onClose}
         className="fixed min-w-[132px] rounded-(--radius-control) border border-(--border-hairline) bg-(--surface) p-1 text-sm shadow-[var(--card-shadow)]"
         style={{ left: x, top: y }}
-        onKeyDown={(event) => {
-          if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
-          event.preventDefault();
-          const items = [...(menuRef.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
-          const at = items.indexOf(document.activeElement as HTMLElement);
-          const next = items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length];
-          next?.focus();
-        }}
       >
         {entries.map((entry) => (
           <button
@@ -63,7 +54,7 @@ export function ItemMenu({ x, y, label, entries, onClose }: { x: number; y: numb
             {entry.label}
           </button>
         ))}
-      </div>
+      </Menu>
     </div>,
     document.body,
   );

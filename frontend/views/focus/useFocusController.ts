@@ -32,6 +32,7 @@ import { readLiveNote, removeLiveNote } from '../../data/focusStorage';
 import { addTaskLogComment } from '../../domain/taskRules';
 import { describeError } from '../../data/errorTexts';
 import { translate } from '../../i18n';
+import { useTimedNotice } from '../common/useNotice';
 
 export interface FocusCompletion {
   sessionId: string;
@@ -108,20 +109,14 @@ export function useFocusController({ sessions, userId, writes, now = Date.now }:
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const [notice, setNotice] = useState('');
-  const [toast, setToastText] = useState('');
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const { notice: toast, show: showNotice } = useTimedNotice('');
   const [completionState, setCompletion] = useState<FocusCompletion | null>(null);
   const [breakState, setBreakState] = useState<FocusBreakState>(inactiveBreak);
   const guard = useRef(new AutoEndGuard());
   // A failed automatic end waits a little before the next try, so a refused write cannot spin.
   const failedAt = useRef(Number.NEGATIVE_INFINITY);
 
-  const showToast = useCallback((text: string) => {
-    setToastText(text);
-    if (toastTimer.current !== undefined) clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToastText(''), FOCUS_TOAST_MS);
-  }, []);
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
+  const showToast = useCallback((text: string) => showNotice(text, FOCUS_TOAST_MS), [showNotice]);
 
   /** Runs one write at a time; a request while one runs is refused. */
   const writeSession = useCallback(async (work: () => Promise<void>): Promise<boolean> => {

@@ -7,6 +7,7 @@ import type { HabitCheckinRecord } from '../../ground/entities';
 import { daysInMonth, isoWeekday, localDateKey, weekdayName } from '../../domain/dayKeys';
 import { habitDayCountLabel, habitMonthStats, type HabitView } from '../../domain/habits';
 import { formatDate, useI18n } from '../../i18n';
+import { Menu } from '../common/Menu';
 import { SheetDialog } from '../overlays/SheetDialog';
 import type { HabitForm } from '../workspace/workspaceActions';
 import { HabitEditorSheet } from './HabitEditor';
@@ -114,7 +115,11 @@ export function HabitList(props: {
           </button>
           </h1>
           {menuOpen ? (
-            <div role="menu" className="absolute z-30 mt-1 w-40 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]">
+            <Menu
+              label={t('views.nav.habits')}
+              onClose={() => setMenuOpen(false)}
+              className="absolute z-30 mt-1 w-40 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]"
+            >
               {(['active', 'archived'] as const).map((tab) => (
                 <button
                   key={tab}
@@ -130,7 +135,7 @@ export function HabitList(props: {
                   {t(tab === 'active' ? 'views.habits.active' : 'views.habits.archived')}
                 </button>
               ))}
-            </div>
+            </Menu>
           ) : null}
         </div>
         <button type="button" aria-label={t('views.habits.newHabit')} onClick={props.onAdd} className="rounded-full p-1.5 hover:bg-(--surface-hover)">

@@ -6,9 +6,10 @@ import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../i18n';
 import { useNarrowWindow } from '../shell/useViewportMode';
-import { classifyTouchMove, pulledExtra, releaseOutcome, SHEET_BASE_SHARE, SHEET_EXPANDED_SHARE, trackVelocity } from './sheetPull';
+import { pulledExtra, releaseOutcome, SHEET_BASE_SHARE, SHEET_EXPANDED_SHARE, trackVelocity } from './sheetPull';
 import { useBackdropDismiss } from './useBackdropDismiss';
 import { SHEET_LEVEL, useSheetFocusTrap } from './useSheetFocusTrap';
+import { useSheetTouchPull, type Pull } from './useSheetTouchPull';
 
 export const spring = { type: 'spring', stiffness: 420, damping: 32 } as const;
 const instant = { duration: 0 } as const;
@@ -32,26 +33,21 @@ function viewportHeight(): number {
   return window.visualViewport?.height ?? window.innerHeight;
 }
 
-const EDITABLE = 'input, textarea, select, [contenteditable=""], [contenteditable="true"]';
 
-function scrolledBetween(target: Element | null, content: HTMLElement): boolean {
-  for (let node = target; node && node !== content.parentElement; node = node.parentElement) {
-    if (node.scrollTop > 0) return true;
-    if (node === content) break;
-  }
-  return false;
-}
+/** The panel's entrance and exit, and its shape: a bottom sheet when narrow, else a side panel or a centred dialog. */
+function sheetPresentation(narrow: boolean, placement: 'side' | 'bottom', reduced: boolean) {
+  const panelMotion = narrow
+    ? { initial: reduced ? { opacity: 0 } : { y: '100%' }, animate: { y: 0, opacity: 1 }, exit: reduced ? { opacity: 0 } : { y: '100%' } }
+    : placement === 'side'
+      ? { initial: reduced ? { opacity: 0 } : { x: '100%', opacity: 0.6 }, animate: { x: 0, opacity: 1 }, exit: reduced ? { opacity: 0 } : { x: '100%', opacity: 0.6 } }
+      : { initial: reduced ? { opacity: 0 } : { y: 12, scale: 0.97, opacity: 0 }, animate: { y: 0, scale: 1, opacity: 1 }, exit: reduced ? { opacity: 0 } : { y: 12, scale: 0.97, opacity: 0 } };
 
-interface Pull {
-  source: 'handle' | 'touch';
-  startY: number;
-  startExtra: number;
-  viewport: number;
-  lastY: number;
-  lastTime: number;
-  velocity: number;
-  cancelled: boolean;
-  moved: number;
+  const shape = narrow
+    ? 'fixed inset-x-0 bottom-0 mx-auto flex w-full max-w-[640px] flex-col rounded-t-[18px] max-h-[92vh]'
+    : placement === 'side'
+      ? 'fixed inset-y-0 right-0 flex w-[min(30rem,calc(100vw-3rem))] flex-col rounded-tl-[18px]'
+      : 'fixed inset-0 m-auto flex h-fit max-h-[86vh] w-[calc(100vw-32px)] max-w-[440px] flex-col rounded-[var(--radius-card)]';
+  return { panelMotion, shape };
 }
 
 function SheetSurface({ open, onDismiss, title, children, className = '', placement = 'side', initialFocus = true, subtleBackdrop = false }: SheetDialogProps) {
@@ -155,76 +151,10 @@ function SheetSurface({ open, onDismiss, title, children, className = '', placem
     else snap();
   };
 
-  // Content touches: listeners of our own, since a pull must cancel the touch's scrolling
-  // (React's touch listeners are passive).
-  useEffect(() => {
-    const content = contentRef.current;
-    if (!content || !narrow) return undefined;
-    let touch: { state: 'pending' | 'scroll' | 'pull'; x: number; y: number } | null = null;
-    const onStart = (event: TouchEvent): void => {
-      if (event.touches.length > 1) {
-        if (pull.current) pull.current.cancelled = true;
-        touch = null;
-        return;
-      }
-      const first = event.touches[0];
-      const target = event.target as Element | null;
-      if (!first || (target && target.closest(EDITABLE))) {
-        touch = null;
-        return;
-      }
-      touch = { state: scrolledBetween(target, content) ? 'scroll' : 'pending', x: first.clientX, y: first.clientY };
-    };
-    const onMove = (event: TouchEvent): void => {
-      const first = event.touches[0];
-      if (!touch || !first) return;
-      if (event.touches.length > 1) {
-        if (pull.current) pull.current.cancelled = true;
-        return;
-      }
-      if (touch.state === 'pending') {
-        const scrolled = content.scrollTop > 0;
-        const kind = classifyTouchMove(first.clientX - touch.x, first.clientY - touch.y, scrolled);
-        if (kind === 'scroll') touch.state = 'scroll';
-        else if (kind === 'pull' && event.cancelable && canPull() && !scrolled) {
-          touch.state = 'pull';
-          begin('touch', touch.y);
-        }
-      }
-      if (touch.state === 'pull' && pull.current?.source === 'touch') {
-        event.preventDefault();
-        if (content.scrollTop > 0) pull.current.cancelled = true;
-        move(first.clientY);
-      }
-    };
-    const onEnd = (event: TouchEvent): void => {
-      if (touch?.state === 'pull' && pull.current?.source === 'touch') release(event.type === 'touchcancel');
-      touch = null;
-    };
-    content.addEventListener('touchstart', onStart, { passive: true });
-    content.addEventListener('touchmove', onMove, { passive: false });
-    content.addEventListener('touchend', onEnd);
-    content.addEventListener('touchcancel', onEnd);
-    return () => {
-      content.removeEventListener('touchstart', onStart);
-      content.removeEventListener('touchmove', onMove);
-      content.removeEventListener('touchend', onEnd);
-      content.removeEventListener('touchcancel', onEnd);
-    };
-  });
+  useSheetTouchPull(contentRef, narrow, { pull, canPull, begin, move, release });
 
   const transition = reduced ? instant : spring;
-  const panelMotion = narrow
-    ? { initial: reduced ? { opacity: 0 } : { y: '100%' }, animate: { y: 0, opacity: 1 }, exit: reduced ? { opacity: 0 } : { y: '100%' } }
-    : placement === 'side'
-      ? { initial: reduced ? { opacity: 0 } : { x: '100%', opacity: 0.6 }, animate: { x: 0, opacity: 1 }, exit: reduced ? { opacity: 0 } : { x: '100%', opacity: 0.6 } }
-      : { initial: reduced ? { opacity: 0 } : { y: 12, scale: 0.97, opacity: 0 }, animate: { y: 0, scale: 1, opacity: 1 }, exit: reduced ? { opacity: 0 } : { y: 12, scale: 0.97, opacity: 0 } };
-
-  const shape = narrow
-    ? 'fixed inset-x-0 bottom-0 mx-auto flex w-full max-w-[640px] flex-col rounded-t-[18px] max-h-[92vh]'
-    : placement === 'side'
-      ? 'fixed inset-y-0 right-0 flex w-[min(30rem,calc(100vw-3rem))] flex-col rounded-tl-[18px]'
-      : 'fixed inset-0 m-auto flex h-fit max-h-[86vh] w-[calc(100vw-32px)] max-w-[440px] flex-col rounded-[var(--radius-card)]';
+  const { panelMotion, shape } = sheetPresentation(narrow, placement, reduced);
 
   return (
     <div className="fixed inset-0 z-[45]" inert={!present}>

@@ -3,9 +3,9 @@
 // device; the last 30 changes can be undone.
 
 import { ArrowDown, ArrowUp, GripVertical, Plus, Settings2, Trash2, Undo2, X } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
-import { readStorage, writeStorage } from '../../ground/platform';
+import { useRef, useState } from 'react';
 import { getLocale, useI18n } from '../../i18n';
+import { Menu } from '../common/Menu';
 import { useReorderAnimation } from '../common/useReorderAnimation';
 import { SheetDialog } from '../overlays/SheetDialog';
 import {
@@ -16,10 +16,7 @@ import {
   metricLabels,
   moveTile,
   newStatsWidget,
-  normalizeStatsCanvas,
-  pushUndo,
   shownStatsTitle,
-  STATS_CANVAS_KEY,
   statsColors,
   statsTypes,
   withType,
@@ -28,6 +25,7 @@ import {
   type StatsWidgetType,
 } from './statsModel';
 import { tileKinds } from './StatsTiles';
+import { useStatsCanvas } from './useStatsCanvas';
 import { isHexColor } from '../../theme/colors';
 
 export interface StatsPageProps extends Omit<StatsContext, 'now'> {
@@ -37,97 +35,17 @@ export interface StatsPageProps extends Omit<StatsContext, 'now'> {
   onSaveCanvas: (canvas: StatsWidget[]) => void;
 }
 
-const TOAST_MS = 1_800;
-
-function readLocalCanvas(): StatsWidget[] | null {
-  const text = readStorage(STATS_CANVAS_KEY);
-  if (!text) return null;
-  try {
-    return normalizeStatsCanvas(JSON.parse(text));
-  } catch {
-    return null;
-  }
-}
-
-function writeLocalCanvas(canvas: StatsWidget[]): void {
-  try {
-    writeStorage(STATS_CANVAS_KEY, JSON.stringify(canvas));
-  } catch {
-    // The local mirror is a convenience; the account keeps the layout.
-  }
-}
-
-/** The first canvas: the local copy, else the account's, else the default layout. */
-export function initialCanvas(saved: unknown): StatsWidget[] {
-  return readLocalCanvas() ?? normalizeStatsCanvas(saved) ?? defaultStatsCanvas();
-}
-
-const editableTarget = (target: EventTarget | null): boolean =>
-  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
-
 export function StatsPage(props: StatsPageProps) {
   const { t } = useI18n();
   const { onSaveCanvas } = props;
-  const [canvas, setCanvas] = useState<StatsWidget[]>(() => initialCanvas(props.savedCanvas));
-  const [undo, setUndo] = useState<StatsWidget[][]>([]);
+  const { canvas, setCanvas, undo, applyCanvas, undoLast, finishReorder, toast } = useStatsCanvas(props.savedCanvas, onSaveCanvas);
   const [editMode, setEditMode] = useState(false);
   const [editing, setEditing] = useState<StatsWidget | null>(null);
   const [addOpen, setAddOpen] = useState(false);
-  const [toast, setToast] = useState('');
   const [dragId, setDragId] = useState<string | null>(null);
   // Tiles that a drag passes over slide to their new places.
   const reorder = useReorderAnimation(canvas.map((tile) => tile.id).join('\n'));
   const dragStart = useRef<StatsWidget[] | null>(null);
-
-  // A change of the account's layout replaces the canvas when it differs; it is not an undo step
-  // and is not written back, so two windows never echo each other. The layout the account already
-  // holds when the page opens counts as such a change: the local copy is not kept up to date while
-  // the page is closed, so it may be older than the account's.
-  const savedText = JSON.stringify(props.savedCanvas ?? null);
-  const [seenSaved, setSeenSaved] = useState('null');
-  if (seenSaved !== savedText) {
-    setSeenSaved(savedText);
-    const remote = normalizeStatsCanvas(props.savedCanvas);
-    if (remote && JSON.stringify(remote) !== JSON.stringify(canvas)) setCanvas(remote);
-  }
-  useEffect(() => {
-    writeLocalCanvas(canvas);
-  }, [canvas]);
-
-  const commit = (next: StatsWidget[]): void => {
-    setCanvas(next);
-    writeLocalCanvas(next);
-    onSaveCanvas(next);
-  };
-  const applyCanvas = (next: StatsWidget[]): void => {
-    setUndo((stack) => pushUndo(stack, canvas));
-    commit(next);
-  };
-  const undoLast = (): void => {
-    const previous = undo[undo.length - 1];
-    if (!previous) return;
-    setUndo(undo.slice(0, -1));
-    commit(previous);
-    setToast(t('views.stats.undoToast'));
-  };
-  useEffect(() => {
-    if (!toast) return undefined;
-    const timer = setTimeout(() => setToast(''), TOAST_MS);
-    return () => clearTimeout(timer);
-  }, [toast]);
-  const undoRef = useRef(undoLast);
-  useEffect(() => {
-    undoRef.current = undoLast;
-  });
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent): void => {
-      if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.key.toLowerCase() !== 'z' || editableTarget(event.target)) return;
-      event.preventDefault();
-      undoRef.current();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
 
   const context: StatsContext = { tasks: props.tasks, habits: props.habits, focusLogs: props.focusLogs ?? [], customLists: props.customLists, checkins: props.checkins, now: props.now };
   const locale = getLocale();
@@ -136,11 +54,7 @@ export function StatsPage(props: StatsPageProps) {
     const before = dragStart.current;
     dragStart.current = null;
     setDragId(null);
-    if (before && JSON.stringify(before.map((w) => w.id)) !== JSON.stringify(canvas.map((w) => w.id))) {
-      setUndo((stack) => pushUndo(stack, before));
-      writeLocalCanvas(canvas);
-      onSaveCanvas(canvas);
-    }
+    if (before) finishReorder(before);
   };
 
   const buttonClass = 'flex items-center gap-1.5 rounded-full border border-(--border-hairline) px-3 py-1.5 text-sm hover:bg-(--surface-hover)';
@@ -159,7 +73,11 @@ export function StatsPage(props: StatsPageProps) {
               {t('views.stats.addChart')}
             </button>
             {addOpen ? (
-              <div role="menu" className="absolute right-0 z-30 mt-1 w-44 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]">
+              <Menu
+                label={t('views.stats.addChart')}
+                onClose={() => setAddOpen(false)}
+                className="absolute right-0 z-30 mt-1 w-44 rounded-(--radius-card) border border-(--border-hairline) bg-(--surface) p-1 shadow-[var(--card-shadow)]"
+              >
                 {statsTypes.map((kind) => (
                   <button
                     key={kind.type}
@@ -174,7 +92,7 @@ export function StatsPage(props: StatsPageProps) {
                     {t(kind.key)}
                   </button>
                 ))}
-              </div>
+              </Menu>
             ) : null}
           </div>
           <button type="button" aria-pressed={editMode} onClick={() => setEditMode((on) => !on)} className={buttonClass}>

@@ -1,20 +1,19 @@
 // The quick-add composer: a title that recognises dates, times and repeat phrases, priority,
 // date and time, tags (with "#" suggestions), a note, and the add button.
 
-import { Calendar, Check, Flag, Hash, StickyNote, X } from 'lucide-react';
-import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState, type FormEvent } from 'react';
+import { Calendar, Flag, StickyNote } from 'lucide-react';
+import { forwardRef, useImperativeHandle, useMemo, useState, type FormEvent } from 'react';
 import { useI18n } from '../../i18n';
 import { parseQuickAdd } from '../../domain/quickAdd';
-import { bareTagName, normalizeTagNames, type PriorityName, tagKey } from '../../domain/taskRules';
+import { normalizeTagNames, type PriorityName } from '../../domain/taskRules';
 import { timingSummary, type TaskTimingDraft } from '../../domain/taskTiming';
 import { nextPriority, priorityPresentation } from '../common/priority';
 import type { TagItem } from '../common/tagSuggestions';
 import { isComposingKey, useTagSuggestions } from '../common/useTagSuggestions';
-import { TAG_CHIP_FALLBACK } from '../workspace/colors';
 import type { TaskDraft } from '../workspace/workspaceActions';
 import { DateTimePickerDialog } from './picker/DateTimePicker';
+import { ComposerTagChips, ComposerTagPicker } from './ComposerTags';
 import { composerTiming, effectiveTiming } from './taskListView';
-import { normalizeHex } from '../../theme/colors';
 
 export interface QuickAddComposerProps {
   placeholder: string;
@@ -39,14 +38,6 @@ export interface QuickAddHandle {
   focus(): void;
 }
 
-/** The tag colour of a label: its item's colour, else the colour map, else the chip grey. */
-export function chipColor(label: string, items: readonly TagItem[], colors: Readonly<Record<string, string>>): string {
-  const lower = bareTagName(label).toLowerCase();
-  const item = items.find((tag) => bareTagName(tag.label).toLowerCase() === lower);
-  const key = tagKey(label);
-  return normalizeHex(item?.color ?? (Object.hasOwn(colors, key) ? colors[key] : null), TAG_CHIP_FALLBACK);
-}
-
 export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps>(function QuickAddComposer(props, handle) {
   const { placeholder, activeList, activeTagLabel, today, tagItems, tagColors, lists, narrow = false, wide = true, onAdd, onError, onAdded } = props;
   const { t } = useI18n();
@@ -59,9 +50,7 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
   const [listChoice, setListChoice] = useState('');
   const [dismissed, setDismissed] = useState('');
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [tagMenuOpen, setTagMenuOpen] = useState(false);
   const [adding, setAdding] = useState(false);
-  const tagMenu = useRef<HTMLDivElement>(null);
   const [seenRequest, setSeenRequest] = useState(props.requested?.id ?? 0);
   if (props.requested && props.requested.id !== seenRequest) {
     setSeenRequest(props.requested.id);
@@ -83,15 +72,6 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
   const base = composerTiming(timing, activeList, today);
   const effective = effectiveTiming(base, detected);
   const present = priorityPresentation(priority);
-
-  useEffect(() => {
-    if (!tagMenuOpen) return undefined;
-    const onDown = (event: MouseEvent): void => {
-      if (tagMenu.current && !tagMenu.current.contains(event.target as Node)) setTagMenuOpen(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [tagMenuOpen]);
 
   const reset = (): void => {
     setTitle('');
@@ -173,50 +153,7 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
           {/* The date the task will get: a date read from the title shows here as in the chip. */}
           <span>{timingSummary(effective, t('tasks.date'))}</span>
         </button>
-        <div className="relative" ref={tagMenu}>
-          <button
-            type="button"
-            aria-expanded={tagMenuOpen}
-            aria-haspopup="true"
-            onClick={() => setTagMenuOpen((open) => !open)}
-            className={iconButton}
-            aria-label={t('tasks.selectTags')}
-          >
-            <Hash aria-hidden="true" size={15} />
-          </button>
-          {tagMenuOpen ? (
-            <div
-              role="group"
-              aria-label={t('tasks.selectTags')}
-              onKeyDown={(event) => {
-                if (event.key === 'Escape') {
-                  event.stopPropagation();
-                  setTagMenuOpen(false);
-                }
-              }}
-              className="absolute top-9 left-0 z-30 max-h-64 w-56 overflow-auto rounded-xl border border-[var(--border-hairline)] bg-[var(--surface)] p-1 shadow-lg"
-            >
-              {tagItems.length === 0 ? <p className="px-2 py-1.5 text-xs text-[var(--text-muted)]">{t('tasks.noTagsQuickCreate')}</p> : null}
-              {tagItems.map((tag) => {
-                const name = bareTagName(tag.label);
-                const chosen = tags.some((value) => value.toLowerCase() === name.toLowerCase());
-                return (
-                  <button
-                    key={tag.id}
-                    type="button"
-                    aria-pressed={chosen}
-                    onClick={() => setTags((current) => (chosen ? current.filter((v) => v.toLowerCase() !== name.toLowerCase()) : normalizeTagNames(current, name)))}
-                    className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-left text-sm hover:bg-[var(--surface-hover)]"
-                  >
-                    <span aria-hidden="true" className="h-2 w-2 rounded-full" style={{ background: normalizeHex(tag.color, TAG_CHIP_FALLBACK) }} />
-                    <span className="flex-1 truncate">{tag.label}</span>
-                    {chosen ? <Check aria-hidden="true" size={14} className="text-[var(--accent)]" /> : null}
-                  </button>
-                );
-              })}
-            </div>
-          ) : null}
-        </div>
+        <ComposerTagPicker tagItems={tagItems} tags={tags} onTags={setTags} />
         <button type="button" aria-pressed={noteOpen} onClick={() => setNoteOpen((open) => !open)} className={iconButton} aria-label={t('tasks.addNote')}>
           <StickyNote aria-hidden="true" size={15} />
         </button>
@@ -272,26 +209,7 @@ export const QuickAddComposer = forwardRef<QuickAddHandle, QuickAddComposerProps
           {noteSuggestions.popover}
         </div>
       ) : null}
-      {tags.length > 0 ? (
-        <div className="mt-1 flex flex-wrap gap-1.5 px-1">
-          {tags.map((name) => {
-            const color = chipColor(name, tagItems, tagColors);
-            return (
-              <span key={name.toLowerCase()} className="flex items-center gap-1 rounded-full px-2 py-0.5 text-xs" style={{ background: `${color}22`, color }}>
-                {narrow ? `#${name}` : name}
-                <button
-                  type="button"
-                  aria-label={t('tasks.removeTag', { name })}
-                  onClick={() => setTags((current) => current.filter((value) => value !== name))}
-                  className="rounded-full hover:opacity-70"
-                >
-                  <X aria-hidden="true" size={12} />
-                </button>
-              </span>
-            );
-          })}
-        </div>
-      ) : null}
+      <ComposerTagChips tags={tags} tagItems={tagItems} tagColors={tagColors} narrow={narrow} onRemove={(name) => setTags((current) => current.filter((value) => value !== name))} />
       <DateTimePickerDialog open={pickerOpen} value={base} onChange={(draft) => setTiming(draft)} onDismiss={() => setPickerOpen(false)} />
     </form>
   );

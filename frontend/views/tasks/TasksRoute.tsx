@@ -5,12 +5,11 @@ import { useCallback, useMemo } from 'react';
 import { localDateKey } from '../../domain/dayKeys';
 import { matchesSmartFilter } from '../../domain/filters';
 import { isHabitDueOn } from '../../domain/habits';
-import { deleteEntity } from '../../data/entityAccess';
-import { draftFromTask, type TaskTimingDraft } from '../../domain/taskTiming';
+import type { TaskTimingDraft } from '../../domain/taskTiming';
 import type { Workspace } from '../workspace/useWorkspace';
 import type { TaskDraft } from '../workspace/workspaceActions';
-import { TaskDetail } from './detail/TaskDetail';
-import { TaskWorkspaceLayout, type DetailPresentation } from './detail/TaskWorkspaceLayout';
+import { TaskDetailRoute } from './detail/TaskDetailRoute';
+import type { DetailPresentation } from './detail/TaskWorkspaceLayout';
 import { TasksPage, type TasksPageProps } from './TasksPage';
 
 export type TasksRouteProps = Omit<TasksPageProps, 'onToggleTask' | 'onAddTask' | 'onRescheduleTask' | 'todayHabits' | 'onToggleHabit' | 'tagColors'> & {
@@ -62,33 +61,16 @@ export function TasksRoute(props: TasksRouteProps) {
     },
     [workspace, today, report],
   );
-  const closeDetail = useCallback(() => onSelectTask(null), [onSelectTask]);
-
-  const selected = selectedTaskId ? tasks.find((task) => task.id === selectedTaskId) : undefined;
-  const record = selected ? records.find((task) => task.id === selected.id) : undefined;
-  const detail =
-    selected && record ? (
-      <TaskDetail
-        key={selected.id}
-        task={selected}
-        docked={viewport === 'docked'}
-        onClose={closeDetail}
-        onUpdateTask={workspace.updateTask}
-        onDeleteTask={(id) => deleteEntity('task', id)}
-        onUploadAttachments={workspace.uploadAttachments}
-        onOpenAttachment={workspace.openAttachment}
-        onRemoveAttachment={(id) => deleteEntity('attachment', id)}
-        onStartFocusWithTask={props.onStartFocusWithTask}
-        customLists={props.customLists}
-        availableTags={props.tagItems}
-        onUpsertTag={(name, color) => workspace.upsertTag(name, color)}
-        schedule={draftFromTask(record, true)}
-        blockSchedule={record.startAt ? draftFromTask(record) : null}
-      />
-    ) : null;
-
   return (
-    <TaskWorkspaceLayout viewport={viewport} selectedTaskId={detail ? selectedTaskId : null} detail={detail} onCloseDetail={closeDetail}>
+    <TaskDetailRoute
+      workspace={workspace}
+      viewport={viewport}
+      selectedTaskId={selectedTaskId}
+      onSelectTask={onSelectTask}
+      customLists={props.customLists}
+      availableTags={props.tagItems}
+      onStartFocusWithTask={props.onStartFocusWithTask}
+    >
       <TasksPage
         {...props}
         tagColors={props.tagColors ?? workspace.tagColors}
@@ -99,6 +81,6 @@ export function TasksRoute(props: TasksRouteProps) {
         todayHabits={todayHabits}
         onToggleHabit={toggleHabit}
       />
-    </TaskWorkspaceLayout>
+    </TaskDetailRoute>
   );
 }
