@@ -20,7 +20,9 @@ const SET_ASIDE = Symbol('set aside');
 const isText = (value: unknown): value is string => typeof value === 'string';
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 const isPlainObject = (value: unknown): boolean => typeof value === 'object' && value !== null && !Array.isArray(value);
-const isInstant = (value: unknown): boolean => isText(value) && !Number.isNaN(Date.parse(value));
+// The usual form is matched first: Date.parse on every instant of a large table costs more.
+const ISO_INSTANT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(?:\.\d{1,9})?(?:Z|[+-]\d{2}:\d{2})$/;
+const isInstant = (value: unknown): boolean => isText(value) && (ISO_INSTANT.test(value) || !Number.isNaN(Date.parse(value)));
 const DAY_KEY = /^\d{4}-\d{2}-\d{2}$/;
 const EPOCH = '1970-01-01T00:00:00.000Z';
 
@@ -151,6 +153,10 @@ export const recordShapes: Readonly<Record<EntityType, Readonly<Record<string, F
   },
 };
 
+const shapeEntries = Object.fromEntries(
+  Object.entries(recordShapes).map(([type, shape]) => [type, Object.entries(shape)]),
+) as Record<EntityType, [string, FieldRule][]>;
+
 /** One field that did not hold its kind. */
 export interface ShapeProblem {
   field: string;
@@ -177,12 +183,10 @@ export function checkRecord(entityType: EntityType, record: unknown): CheckedRec
     return { record: null, problems: [{ field: '', kind: 'record', found: kindOf(record), setAside: true }] };
   }
   const source = record as Record<string, unknown>;
-  const shape = recordShapes[entityType];
   let mended: Record<string, unknown> | null = null;
   const problems: ShapeProblem[] = [];
-  for (const field of Object.keys(shape)) {
+  for (const [field, rule] of shapeEntries[entityType]) {
     if (!Object.hasOwn(source, field)) continue;
-    const rule = shape[field]!;
     const value = source[field];
     if (rule.accepts(value)) continue;
     const setAside = rule.fallback === SET_ASIDE;
@@ -197,6 +201,7 @@ export function checkRecord(entityType: EntityType, record: unknown): CheckedRec
 
 // Each record gets its own fallback object, so a later edit of one cannot reach another.
 function structuredFallback(value: unknown): unknown {
+  if (Array.isArray(value)) return [...(value as unknown[])];
   return typeof value === 'object' && value !== null ? { ...value } : value;
 }
 
