@@ -11,6 +11,7 @@ import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
 import { deleteEntity, describeError, hasFirstResult, upsertEntity, useEntityRecords } from '../../domain/taskData';
+import { textOf } from '../../domain/text';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
 
@@ -200,7 +201,7 @@ export function useWorkspace(now: Date): Workspace {
     [inputsRead, viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
   );
   const customLists = useMemo(
-    () => projects.map((p) => ({ id: p.id, name: p.name, color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
+    () => projects.map((p) => ({ id: p.id, name: textOf(p.name), color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
     [projects],
   );
   const tagColors = useMemo(() => {
