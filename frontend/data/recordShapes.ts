@@ -171,7 +171,8 @@ export type CheckedRecord = { record: Record<string, unknown>; problems: ShapePr
 function kindOf(value: unknown): string {
   if (value === null) return 'null';
   if (Array.isArray(value)) return 'a list';
-  return typeof value === 'string' ? 'other text' : `a ${typeof value}`;
+  if (typeof value === 'string') return 'other text';
+  return typeof value === 'object' ? 'an object' : `a ${typeof value}`;
 }
 
 /**

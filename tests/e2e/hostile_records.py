@@ -47,10 +47,10 @@ def sound_fields(entity_type, label, ids):
         "tag": {"name": label, "colorHex": None, "opacity": 1, "sortOrder": 5},
         "habit": {"name": label, "icon": "sparkles", "colorHex": None, "sortOrder": 5, "frequency": {"schedule": "daily"},
                   "targetCount": 1, "reminderTime": None, "archivedAt": None},
-        "habit_checkin": {"habitId": ids["habit"], "checkinDate": TODAY.isoformat(), "timezone": "UTC", "count": 1, "note": None},
-        "subtask": {"taskId": ids["task"], "title": label, "isCompleted": False, "sortOrder": 5},
-        "task_comment": {"taskId": ids["task"], "kind": "comment", "content": label},
-        "focus_session": {"taskId": ids["task"], "mode": "pomodoro", "status": "completed", "plannedMinutes": 25,
+        "habit_checkin": {"habitId": ids.get("habit"), "checkinDate": TODAY.isoformat(), "timezone": "UTC", "count": 1, "note": None},
+        "subtask": {"taskId": ids.get("task"), "title": label, "isCompleted": False, "sortOrder": 5},
+        "task_comment": {"taskId": ids.get("task"), "kind": "comment", "content": label},
+        "focus_session": {"taskId": ids.get("task"), "mode": "pomodoro", "status": "completed", "plannedMinutes": 25,
                           "actualSeconds": 1500, "note": None, "startedAt": iso_local(TODAY, "08:00"),
                           "endedAt": iso_local(TODAY, "08:25")},
     }[entity_type]
@@ -120,8 +120,9 @@ def to_wire(record):
 
 def seed_sound_records(server, user_id):
     """The other records, through the server: -> ids by type."""
-    ids = {"task": seed_task(server, user_id, "Good task", due_at=iso_local(TODAY, "09:00"),
-                             start_at=iso_local(TODAY, "09:00"), end_at=iso_local(TODAY, "10:00"))}
+    # Apart from the hostile tasks' hour, so that the calendar draws it as a block of its own.
+    ids = {"task": seed_task(server, user_id, "Good task", due_at=iso_local(TODAY, "14:00"),
+                             start_at=iso_local(TODAY, "14:00"), end_at=iso_local(TODAY, "15:00"))}
     for entity_type, label in (("project", "Good list"), ("habit", "Good habit")):
         ids[entity_type] = str(uuid.uuid4())
         payload = {wire_key(k): v for k, v in sound_fields(entity_type, label, ids).items()}
@@ -182,7 +183,11 @@ def check_pages(session, where):
         session.execute("window.location.hash = '/' + arguments[0]", page)
         find(session, marker, what=f"the {page} page {where}")
         for text in texts:
-            wait_for(lambda: text_shown(session, text), what=f"{text!r} on the {page} page {where}")
+            try:
+                wait_for(lambda: text_shown(session, text), what=f"{text!r} on the {page} page {where}")
+            except TimeoutError:
+                print(session.execute("return document.querySelector('#workspace').innerText.slice(0, 1500)"))
+                raise
         assert not find_all(session, "//*[@data-testid='page-error']"), f"the {page} page failed {where}"
         # No wrong-typed value is drawn as it is.
         assert not text_shown(session, "[object Object]"), f"an object drawn as text on the {page} page {where}"
@@ -218,6 +223,8 @@ def started(build, root, server, name):
 
 
 def reload(session):
+    # Without the page's hash, so that the window is found by its address and opens on its home page.
+    session.execute("history.replaceState(null, '', location.pathname)")
     session.call("POST", "/refresh", {})
     session.switch_to_page("desktop.html")
     wait_tasks_page(session)
