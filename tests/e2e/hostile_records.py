@@ -196,6 +196,27 @@ def check_pages(session, where):
     return seen
 
 
+def check_task_detail(session, records, ids, where):
+    """The good task's detail shows its subtasks and comments, the mended ones among them; the
+    detail of a task whose description was an object opens with an empty description."""
+    session.call("POST", f"/element/{row_of(session, ids['task'], where)}/click", {})
+    find(session, "//textarea[@aria-label='Task title']", what=f"the good task's detail {where}")
+    for text in ("Good step", "Good note", "Subtask done as text", "Comment of a number kind"):
+        wait_for(lambda: text_shown(session, text), what=f"{text!r} in the task detail {where}")
+    assert not text_shown(session, "Subtask of a number"), f"a subtask set aside is shown {where}"
+    content = next(i for t, i, r, row in records if row[1] == "content" and isinstance(row[2], dict))
+    session.call("POST", f"/element/{row_of(session, content, where)}/click", {})
+    wait_for(lambda: session.execute("return document.querySelector(\"textarea[aria-label='Task title']\").value")
+             == "Content as an object", what=f"the detail of the task whose content was an object {where}")
+    description = session.execute("return document.querySelector(\"textarea[aria-label='Add a description']\").value")
+    assert description == "", f"the description reads {description!r} {where}"
+    assert not find_all(session, "//*[@data-testid='page-error']"), f"the task detail failed {where}"
+
+
+def row_of(session, task_id, where):
+    return find(session, f"//*[@data-task-id='{task_id}']", what=f"the row of task {task_id} {where}")
+
+
 def check_tasks_page(session, records, where):
     """The hostile tasks whose title is readable are listed; one whose title is not never is by its value."""
     session.execute("window.location.hash = '/tasks'")
@@ -259,6 +280,7 @@ def test_hostile_records_in_a_broken_servers_pull_answer(build, root, server):
         assert read_database(session, user_id, "focusSessions", set_aside)["record"] is None
         check_pages(session, "after the pull")
         check_tasks_page(session, records, "after the pull")
+        check_task_detail(session, records, ids, "after the pull")
         reload(session)
         check_pages(session, "after a reload")
         check_tasks_page(session, records, "after a reload")
@@ -277,6 +299,7 @@ def test_hostile_records_stored_in_the_local_database(build, root, server):
         reload(session)
         check_pages(session, "with the records stored")
         check_tasks_page(session, records, "with the records stored")
+        check_task_detail(session, records, ids, "with the records stored")
         # The records stay as they were stored; only what is read is mended.
         content = next(i for t, i, r, row in records if row[1] == "content" and row[2] == 42)
         assert read_database(session, user_id, "tasks", content)["record"]["content"] == 42
