@@ -187,8 +187,9 @@ export function checkRecord(entityType: EntityType, record: unknown): CheckedRec
   let mended: Record<string, unknown> | null = null;
   const problems: ShapeProblem[] = [];
   for (const [field, rule] of shapeEntries[entityType]) {
-    if (!Object.hasOwn(source, field)) continue;
+    // The field names are the shapes' own, none inherited; an absent field is left absent.
     const value = source[field];
+    if (value === undefined) continue;
     if (rule.accepts(value)) continue;
     const setAside = rule.fallback === SET_ASIDE;
     problems.push({ field, kind: rule.kind, found: kindOf(value), setAside });
