@@ -25,6 +25,7 @@ import {
   type UserProfileRecord,
 } from '../ground/entities';
 import { platform } from '../ground/platform';
+import { readableRecord, soundRecord } from './recordShapes';
 
 export { liveQuery };
 
@@ -114,6 +115,9 @@ export class LocalDatabase extends Dexie {
       focusSessions: 'id, userId, taskId, startedAt',
     });
     this.entityTables = new Map(ENTITY_TYPES.map((type) => [type, this.table(ENTITY_TABLE_NAMES[type]) as AnyEntityTable]));
+    // Every read gives a record of its entity's shape, also one stored before it was checked (a
+    // get of a missing key reads undefined).
+    for (const [type, table] of this.entityTables) table.hook('reading', (record) => (record === undefined ? record : readableRecord(type, record)));
   }
 
   /** The table of a type; undefined for anything that is not one of the twelve types. */
@@ -200,8 +204,15 @@ export function validateChange(
   throw new Error('Invalid sync change');
 }
 
-/** The record an upsert writes; a preferences record sent with its keys under `prefsJson` is flattened. */
-export function upsertRecord(change: Extract<SyncChange, { op: 'upsert' }>): Record<string, unknown> {
+/**
+ * The record an upsert writes, of its entity's shape, or null when it is set aside; a
+ * preferences record sent with its keys under `prefsJson` is flattened.
+ */
+export function upsertRecord(change: Extract<SyncChange, { op: 'upsert' }>): Record<string, unknown> | null {
+  return soundRecord(change.entityType, flattenedPayload(change));
+}
+
+function flattenedPayload(change: Extract<SyncChange, { op: 'upsert' }>): Record<string, unknown> {
   const payload = change.payload as unknown as Record<string, unknown>;
   if (change.entityType !== 'userPreferences') return payload;
   const prefs = payload.prefsJson;
@@ -242,7 +253,7 @@ export async function applyChange(change: SyncChange, database: LocalDatabase = 
   if (local && local.version > v) return;
   if (change.op === 'upsert') {
     const record = upsertRecord(change);
-    if (local && local.version === v && sameStoredValue(local, record)) return;
+    if (!record || (local && local.version === v && sameStoredValue(local, record))) return;
     await table.put(record as EntityRecord & Record<string, unknown>);
   } else if (local) {
     if (local.version === v && local.deletedAt === change.deletedAt) return;

@@ -126,8 +126,10 @@ export async function commitChanges(database: LocalDatabase, batch: SyncBatch, i
           entry.remoteChange = newerChange(entry.remoteChange, change);
         } else if (change.op === 'upsert') {
           const table = database.entityTable(change.entityType)!;
+          const record = upsertRecord(change);
+          if (!record) continue;
           const list = writes.get(table) ?? [];
-          list.push(upsertRecord(change));
+          list.push(record);
           writes.set(table, list);
         } else {
           await applyChange(change, database);

@@ -15,6 +15,7 @@ import {
 } from './localDatabase';
 import { platform } from '../ground/platform';
 import { setCursor, syncTables } from './syncPull';
+import { soundRecord } from './recordShapes';
 import { fromWire, toWire, wireEntityTypes } from './wire';
 
 export const PUSH_BATCH_SIZE = 50;
@@ -370,7 +371,7 @@ export async function acknowledge(
     const local = (await table.get(entityId)) as Record<string, unknown> | undefined;
     if (local && chosen?.op === 'upsert' && !merged) {
       const queued = await outbox.where('[entityType+entityId]').equals([entry.entityType, entityId]).sortBy('queueId');
-      const record: Record<string, unknown> = { ...(chosen.payload as unknown as Record<string, unknown>) };
+      const record: Record<string, unknown> = { ...(soundRecord(entry.entityType, chosen.payload) ?? local) };
       for (const item of queued) {
         if (item.op === 'upsert') {
           Object.assign(record, item.payload, { version });
@@ -396,7 +397,8 @@ export async function acknowledge(
 async function mergeTag(database: LocalDatabase, oldId: string, serverTag: Record<string, unknown>): Promise<void> {
   const newId = serverTag.id as string;
   await database.tags.delete(oldId);
-  await database.tags.put(serverTag as never);
+  const tag = soundRecord('tag', serverTag);
+  if (tag) await database.tags.put(tag as never);
   const replace = (ids: unknown): unknown[] =>
     uniqueIds((Array.isArray(ids) ? ids : []).map((id) => (id === oldId ? newId : id)));
   const tasks = await database.tasks.where('tagIds').equals(oldId).toArray();

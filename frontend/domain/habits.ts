@@ -6,6 +6,7 @@ import { getLocale, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, dayNumber, deviceTimeZone, isDayKey, isoWeekday, localDateKey, shiftDayKey, weekdayName, daysInMonth } from './dayKeys';
 import { isLiveRecord, type EntityWrites } from './entityWrites';
 import { nextSortOrder } from './taskRules';
+import { textOf } from './text';
 
 export type HabitScheduleType = 'daily' | 'weekdays' | 'weekends' | 'custom_days' | 'weekly_count' | 'interval';
 /** Stored as these Chinese words whatever the language. */
@@ -386,10 +387,10 @@ export function buildHabitView(habit: HabitRecord, checkins: readonly HabitCheck
 
   return {
     id: habit.id,
-    name: habit.name,
+    name: textOf(habit.name),
     targetCount: target,
     reminderTime: habit.reminderTime,
-    icon: habit.icon,
+    icon: textOf(habit.icon),
     color: habit.colorHex || DEFAULT_HABIT_COLOR,
     category: typeof category === 'string' ? category : translate('tasks.defaultHabitCategory'),
     schedule,

@@ -245,4 +245,17 @@ describe('toTaskView', () => {
     const view = toTaskView(task({ projectId: 'p9', content: 'text', status: 'completed' }), [], [], [], [], now);
     expect([view.listId, view.description, view.completed, view.status]).toEqual(['p9', 'text', true, 'completed']);
   });
+
+  it.each([42, ['a'], { text: 'a' }])('reads text fields holding %j as empty text', (value) => {
+    const base = { userId: 'u1', version: 1, createdAt: now.toISOString(), updatedAt: now.toISOString(), deletedAt: null, taskId: 't1' };
+    const view = toTaskView(
+      task({ title: value, content: value } as never),
+      [],
+      [{ ...base, id: 's1', title: value, isCompleted: false, sortOrder: 1 } as never],
+      [{ ...base, id: 'c1', kind: 'comment', content: value } as never],
+      [{ ...base, id: 'a1', filename: value, mimeType: 'text/plain', sizeBytes: 1, sha256: '' } as never],
+      now,
+    );
+    expect([view.title, view.description, view.subtasks[0]!.title, view.comments[0]!.content, view.attachments[0]!.name]).toEqual(['', '', '', '', '']);
+  });
 });

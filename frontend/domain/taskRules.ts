@@ -14,6 +14,7 @@ import { formatDate, translate, type MessageKey } from '../i18n';
 import { dayKeyToDate, deviceTimeZone, formatZonedDateTime, localDateKey, localDateTimeToIso, taskDateKey } from './dayKeys';
 import { compareInstants, isLiveRecord, type EntityWrites } from './entityWrites';
 import { lunarDateLabel } from './lunar';
+import { textOf } from './text';
 
 export type { TaskStatus };
 
@@ -366,11 +367,11 @@ export function toTaskView(
     records.filter((record) => record.taskId === task.id && !record.deletedAt);
   return {
     id: task.id,
-    title: task.title,
+    title: textOf(task.title),
     status: task.status,
     rrule: task.rrule,
     reminderOffsets: Array.isArray(task.reminderOffsets) ? [...task.reminderOffsets] : [],
-    description: task.content ?? '',
+    description: textOf(task.content),
     completed: task.status === 'completed',
     priority: priorityName(task.priority),
     listId: task.projectId ?? 'inbox',
@@ -383,19 +384,19 @@ export function toTaskView(
     }),
     subtasks: own(subtasks)
       .sort((a, b) => sortValue(a.sortOrder) - sortValue(b.sortOrder))
-      .map((s) => ({ id: s.id, title: s.title, completed: s.isCompleted })),
+      .map((s) => ({ id: s.id, title: textOf(s.title), completed: s.isCompleted === true })),
     comments: own(comments)
       .sort((a, b) => compareInstants(a.createdAt, b.createdAt))
       .map((c) => ({
         id: c.id,
-        content: c.kind === 'log' ? activityLabel(c.content) : c.content,
+        content: c.kind === 'log' ? activityLabel(textOf(c.content)) : textOf(c.content),
         timestamp: commentTimestamp(c.createdAt),
         author: c.kind === 'ai_note' ? 'AI' : c.kind === 'log' ? translate('tasks.systemAuthor') : translate('tasks.me'),
         type: c.kind === 'ai_note' ? 'ai-extract' : c.kind === 'log' ? 'activity' : 'note',
       })),
     attachments: own(attachments).map((a) => ({
       id: a.id,
-      name: a.filename,
+      name: textOf(a.filename),
       type: attachmentType(a.mimeType),
       size: attachmentSizeLabel(a.sizeBytes),
     })),

@@ -5,6 +5,7 @@ import { AnimatePresence, animate, motion, useIsPresent, useMotionValue, useRedu
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../i18n';
+import { PageErrorBoundary } from '../common/PageErrorBoundary';
 import { useNarrowWindow } from '../shell/useViewportMode';
 import { pulledExtra, releaseOutcome, SHEET_BASE_SHARE, SHEET_EXPANDED_SHARE, trackVelocity } from './sheetPull';
 import { useBackdropDismiss } from './useBackdropDismiss';
@@ -221,7 +222,9 @@ function SheetSurface({ open, onDismiss, title, children, className = '', placem
         ) : null}
         {/* The centred dialog takes its content's height; a flexible content box would make it 0 high in WebKit. */}
         <div ref={contentRef} className={`min-h-0 overflow-y-auto overscroll-contain ${!narrow && placement === 'bottom' ? 'flex-initial' : 'flex-1'}`}>
-          {children}
+          <PageErrorBoundary heading={title ?? t('tasks.details')} level={2} onClose={() => void dismiss()}>
+            {children}
+          </PageErrorBoundary>
         </div>
       </motion.div>
     </div>

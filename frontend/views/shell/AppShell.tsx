@@ -26,6 +26,7 @@ import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
 import { MorePage, TabBar } from './MobileNav';
 import { OptionalSlot, RoutePage } from './pages';
+import { PageErrorBoundary } from '../common/PageErrorBoundary';
 import { ProfilePopover } from './ProfilePopover';
 import { Rail } from './Rail';
 import { pageTasks } from './pageTasks';
@@ -349,23 +350,25 @@ export function AppShell() {
               if (!moreOpen) pushMobileNavigation({ page: 'more' });
             }}
           />
-          <NavigationDrawer
-            open={drawerOpen}
-            onClose={() => setDrawerOpen(false)}
-            userName={displayName}
-            avatarUrl={avatar.url}
-            avatarCustom={avatar.custom}
-            onOpenSettings={() => navigateTo('settings')}
-            smartItems={smartEntries}
-            tags={tagItems}
-            projects={lists}
-            abandonedCount={counts.abandoned}
-            activeList={activeListId}
-            activeTagLabel={activeListId.startsWith('tag:') ? activeListId.slice(4) : null}
-            onSelectList={selectList}
-            onAddTag={() => editing.openTagEditor()}
-            onAddProject={() => editing.openListEditor()}
-          />
+          <PageErrorBoundary heading={t('app.nav.taskLists')} level={2} onClose={() => setDrawerOpen(false)}>
+            <NavigationDrawer
+              open={drawerOpen}
+              onClose={() => setDrawerOpen(false)}
+              userName={displayName}
+              avatarUrl={avatar.url}
+              avatarCustom={avatar.custom}
+              onOpenSettings={() => navigateTo('settings')}
+              smartItems={smartEntries}
+              tags={tagItems}
+              projects={lists}
+              abandonedCount={counts.abandoned}
+              activeList={activeListId}
+              activeTagLabel={activeListId.startsWith('tag:') ? activeListId.slice(4) : null}
+              onSelectList={selectList}
+              onAddTag={() => editing.openTagEditor()}
+              onAddProject={() => editing.openListEditor()}
+            />
+          </PageErrorBoundary>
         </>
       ) : (
         <div className="flex min-h-0 flex-1">
@@ -405,31 +408,33 @@ export function AppShell() {
         </div>
       )}
       {profileOpen && !isMobile ? (
-        <ProfilePopover
-          avatarUrl={avatar.url}
-          avatarCustom={avatar.custom}
-          greeting={greeting}
-          nickname={profile?.nickname ?? ''}
-          focusName={profileOpen.focusName}
-          onClose={closeProfile}
-          onChangeAvatar={async (file) => {
-            try {
-              await storeAvatar(file);
-              closeProfile();
-            } catch (error) {
-              report(error);
-            }
-          }}
-          onResetAvatar={resetAvatar}
-          onSaveName={async (name) => {
-            try {
-              await saveProfile({ nickname: name.trim() || null });
-              closeProfile();
-            } catch (error) {
-              report(error);
-            }
-          }}
-        />
+        <PageErrorBoundary heading={t('app.profile.edit')} level={2} onClose={closeProfile}>
+          <ProfilePopover
+            avatarUrl={avatar.url}
+            avatarCustom={avatar.custom}
+            greeting={greeting}
+            nickname={profile?.nickname ?? ''}
+            focusName={profileOpen.focusName}
+            onClose={closeProfile}
+            onChangeAvatar={async (file) => {
+              try {
+                await storeAvatar(file);
+                closeProfile();
+              } catch (error) {
+                report(error);
+              }
+            }}
+            onResetAvatar={resetAvatar}
+            onSaveName={async (name) => {
+              try {
+                await saveProfile({ nickname: name.trim() || null });
+                closeProfile();
+              } catch (error) {
+                report(error);
+              }
+            }}
+          />
+        </PageErrorBoundary>
       ) : null}
       {editing.dialogs}
       {workspace.notice ? (

@@ -4,6 +4,7 @@
 
 import { createElement, lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { useI18n } from '../../i18n';
+import { PageErrorBoundary } from '../common/PageErrorBoundary';
 import { navItems, type RouteId } from './routes';
 
 type Loader = () => Promise<Record<string, unknown>>;
@@ -52,19 +53,25 @@ const slotComponents = new Map<SlotName, LazyExoticComponent<AnyComponent> | nul
   (Object.keys(slotModules) as SlotName[]).map((name) => [name, optionalComponent(slotModules[name], name)]),
 );
 
-export function PageHeading({ route }: { route: RouteId }) {
-  const { t } = useI18n();
-  const item = navItems.find((entry) => entry.id === route) ?? navItems[0]!;
-  return <h1 className="px-6 pt-6 text-xl font-semibold text-(--text-primary)">{t(item.label)}</h1>;
+function pageTitleKey(route: RouteId) {
+  return (navItems.find((entry) => entry.id === route) ?? navItems[0]!).label;
 }
 
-/** The route's page with its props, or its heading while the page is not built. */
+export function PageHeading({ route }: { route: RouteId }) {
+  const { t } = useI18n();
+  return <h1 className="px-6 pt-6 text-xl font-semibold text-(--text-primary)">{t(pageTitleKey(route))}</h1>;
+}
+
+/** The route's page with its props, or its heading while the page is not built; a page that fails shows its heading and a way on. */
 export function RoutePage({ route, props }: { route: RouteId; props: Record<string, unknown> }) {
+  const { t } = useI18n();
   const entry = pageTable[route];
   const Page = pageComponents.get(`${entry.module}#${entry.name}`);
   if (!Page) return <PageHeading route={route} />;
   return (
-    <Suspense fallback={null}>{createElement(Page, props)}</Suspense>
+    <PageErrorBoundary heading={t(pageTitleKey(route))} resetKey={route} onwardHref={route === 'tasks' ? undefined : '#/tasks'}>
+      <Suspense fallback={null}>{createElement(Page, props)}</Suspense>
+    </PageErrorBoundary>
   );
 }
 

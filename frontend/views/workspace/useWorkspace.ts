@@ -13,6 +13,7 @@ import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
 import { deleteEntity, hasFirstResult, upsertEntity, useEntityRecords } from '../../data/entityAccess';
 import { describeError } from '../../data/errorTexts';
+import { textOf } from '../../domain/text';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
 
@@ -188,7 +189,7 @@ export function useWorkspace(now: Date): Workspace {
     [inputsRead, viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
   );
   const customLists = useMemo(
-    () => projects.map((p) => ({ id: p.id, name: p.name, color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
+    () => projects.map((p) => ({ id: p.id, name: textOf(p.name), color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
     [projects],
   );
   const tagColors = useMemo(() => {
