@@ -1,6 +1,7 @@
 // @vitest-environment node
 // Preferences, profile and attachment uploads against the development planner server.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PREFERENCES_UPDATED_EVENT } from './preferencesStore';
 import { createApplication, eventually } from './testing/harness';
 import { requestLog, signedInWindow, startTestServer, taskFields, type TestServer } from './testing/server';
 
@@ -70,10 +71,15 @@ describe('preferences', () => {
         return log.fetch(input, init);
       },
     });
+    let announced = 0;
+    window.events.addEventListener(PREFERENCES_UPDATED_EVENT, () => (announced += 1));
     const first = window.data.savePreferences({ theme: 'dark' });
     await eventually(() => patches === 1);
+    const before = announced;
     const second = window.data.savePreferences({ theme: 'light' });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // The second save announces its stored change just before it hands the change to the flush:
+    // from then on a second request could only be waiting for the first.
+    await eventually(() => announced > before);
     expect(patches).toBe(1);
     releaseFirst();
     await Promise.all([first, second]);
