@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { CalendarDay } from '../../domain/dayKeys';
 import type { CalendarBlock } from './calendarBlocks';
+import { timedBlocks } from './dayLayoutCache';
 import {
   axisHeight,
   axisSegments,
@@ -54,13 +55,13 @@ export function useTimeGrid({ enabled, isMobile, days, byDay, now, scrollRef, co
   const [expansion, setExpansion] = useState<Record<string, number>>({});
   const anchor = useRef<{ minute: number; clientY: number } | null>(null);
 
-  const tasks = useMemo(() => days.map((day) => (byDay.get(day.dayIndex) ?? []).filter((block) => !block.allDay)), [days, byDay]);
+  // The same array per day's list (see dayLayoutCache), so columns whose blocks stay are not redrawn.
+  const tasks = useMemo(() => days.map((day) => timedBlocks(byDay.get(day.dayIndex))), [days, byDay]);
   const nowMinute = now.getHours() * 60 + now.getMinutes();
   const showsToday = days.some((day) => day.isToday);
   const currentHourStart = showsToday ? now.getHours() * 60 : null;
   const folds = useMemo(() => foldNightHours(tasks.flat().map((block) => block.range), currentHourStart), [tasks, currentHourStart]);
   const foldsKey = folds.map(foldKey).join(',');
-
 
   // Fold animation: each change of the expanded set eases every fold to its target.
   const expansionRef = useRef(expansion);
