@@ -18,7 +18,6 @@ each run's figures and the medians over the runs, each with the load average aro
 may be shared). `--shots FOLDER` saves, after the last run, the week, day and month views at the
 default window size in the light and dark themes."""
 
-import base64
 import datetime
 import os
 import random
@@ -140,23 +139,6 @@ def load_average():
         return " ".join(f.read().split()[:3])
 
 
-def shot(session, path):
-    # WebKit's snapshot waits for the next rendering update, which an idle page never asks for: a
-    # tiny animated element keeps frames coming while the picture is taken.
-    time.sleep(1)
-    session.execute("""
-const tick = document.createElement('div');
-tick.id = 'shot-tick';
-tick.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
-tick.animate([{transform: 'translateX(0)'}, {transform: 'translateX(1px)'}], {duration: 200, iterations: Infinity});
-document.body.appendChild(tick);""")
-    try:
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(session.call("GET", "/screenshot")))
-    finally:
-        session.execute("document.getElementById('shot-tick')?.remove()")
-
-
 def choose_view(session, label):
     session.execute("document.querySelector('[aria-haspopup=menu]').click();")
     wait_for(lambda: session.execute("return !!document.querySelector('[role=menuitemradio]')"), what="the view menu")
@@ -165,24 +147,25 @@ def choose_view(session, label):
 
 def screenshots(program, session, folder):
     """The week, day and month views of the seeded workspace at the default window size, light and dark."""
-    from focus import set_theme  # the e2e suite's theme switch through the page's data access
+    import focus  # the e2e suite's theme switch and screenshot, which saves into focus.SHOTS
 
+    focus.SHOTS = folder
     os.makedirs(folder, exist_ok=True)
     session.call("POST", "/window/rect", {"width": 1280, "height": 820})
     session.execute("window.location.hash = '/calendar'")
     wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week")
     for theme in ("light", "dark"):
-        set_theme(program, session, theme)
+        focus.set_theme(program, session, theme)
         for label, what, name in (("Week view", WEEK_READY.format(n=1), "week"), ("Day view", WEEK_READY.format(n=1), "day"),
                                   ("Month view", "return !!document.querySelector('[data-testid=month-grid] [data-date]');", "month")):
             choose_view(session, label)
             wait_for(lambda: session.execute(what), what=f"the {name} view")
             # The busiest hours of the seeded days are in the afternoon.
             session.execute("const a = document.querySelector('[data-testid=time-grid-scroll]'); if (a) a.scrollTop = a.scrollHeight * 0.45;")
-            shot(session, os.path.join(folder, f"calendar-{name}-{theme}.png"))
+            focus.shot(session, f"calendar-{name}-{theme}.png")
         choose_view(session, "Week view")
         wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week again")
-    set_theme(program, session, "light")
+    focus.set_theme(program, session, "light")
 
 
 def run_once(build, shots=None):
