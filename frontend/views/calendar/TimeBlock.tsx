@@ -31,9 +31,11 @@ export interface BlockProps {
   onToggleTask(id: string, completed: boolean): void;
 }
 
+// Plain percentages and the inset as a margin: a page turn creates a few hundred blocks, and their
+// inline styles are parsed one by one.
 function placement({ top, height, lane, lanes, zeroDuration }: BlockPlace, inset: number): CSSProperties {
   const width = zeroDuration ? 100 : 100 / lanes;
-  return { top, height, left: `calc(${lane * width}% + ${inset}px)`, width: `calc(${width}% - ${inset * 2}px)` };
+  return { top, height, left: `${lane * width}%`, right: `${100 - (lane + 1) * width}%`, marginLeft: inset, marginRight: inset };
 }
 
 function samePlace(p: BlockPlace, q: BlockPlace): boolean {
@@ -85,7 +87,6 @@ function LiveBlock({ block, place, inset, dense, isMobile, isDark, opacity, drag
   // In a shared lane the hidden completion toggle lies over the title's end instead of taking its
   // width, so a short title stays readable in a third of a column.
   const toggleInline = alone;
-  const corner = (cut: boolean) => (cut ? 0 : 6);
   const paint: CSSProperties = dragging
     ? { background: withAlpha(block.color, 0.18), border: `1px dashed ${block.color}` }
     : { background: style.background, border: `1px solid ${style.border}`, borderLeft: `${dense ? 2.5 : 3}px solid ${style.accent}` };
@@ -122,13 +123,9 @@ function LiveBlock({ block, place, inset, dense, isMobile, isDark, opacity, drag
           onOpenTask(block.task.id);
         }
       }}
-      className={`group/block absolute z-[6] cursor-grab py-0.5 text-[11px] leading-tight ${alone ? 'px-1.5' : 'px-1'}`}
+      className={`group/block absolute z-[6] cursor-grab py-0.5 text-[11px] leading-tight ${alone ? 'px-1.5' : 'px-1'} ${block.continuesBefore ? '' : 'rounded-t-md'} ${block.continuesAfter ? '' : 'rounded-b-md'}`}
       style={{
         ...placement(place, inset),
-        borderTopLeftRadius: corner(block.continuesBefore),
-        borderTopRightRadius: corner(block.continuesBefore),
-        borderBottomLeftRadius: corner(block.continuesAfter),
-        borderBottomRightRadius: corner(block.continuesAfter),
         ...paint,
         color: style.primary,
       }}

@@ -30,6 +30,11 @@ function prefersReducedMotion(): boolean {
   return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
+/** Whether an expansion record draws as the targets do; a fold missing from it is drawn at its target. */
+function sameExpansion(current: Record<string, number>, targets: Record<string, number>): boolean {
+  return Object.keys(current).every((key) => key in targets) && Object.keys(targets).every((key) => (current[key] ?? targets[key]) === targets[key]);
+}
+
 export interface TimeGridInput {
   enabled: boolean;
   isMobile: boolean;
@@ -73,7 +78,9 @@ export function useTimeGrid({ enabled, isMobile, days, byDay, now, scrollRef, co
     const from = Object.fromEntries(Object.keys(targets).map((key) => [key, expansionRef.current[key] ?? targets[key]!]));
     const differs = Object.keys(targets).some((key) => from[key] !== targets[key]);
     if (!differs || prefersReducedMotion() || typeof requestAnimationFrame !== 'function') {
-      setExpansion(targets);
+      // Unchanged targets keep the old object: a new one would redraw the grid once more after
+      // every page turn.
+      setExpansion((old) => (sameExpansion(old, targets) ? old : targets));
       return;
     }
     const started = performance.now();
