@@ -192,7 +192,8 @@ def run_once(build, shots=None):
         time.sleep(1)
         drawn = session.execute("return document.querySelectorAll('[data-testid=hour-grid] [data-task-id]').length")
         overflow = session.execute("return [...document.querySelectorAll('[data-dense-overflow]')].reduce((n, b) => n + Number(b.textContent.trim().slice(1)), 0)")
-        print(f"blocks this week: {WEEK_BLOCKS} ({drawn} drawn, {overflow} in the overflow controls)")
+        # The month's other tasks fall on this week's days too, so it holds more than the seeded 300.
+        print(f"blocks this week: {drawn + overflow} ({WEEK_BLOCKS} seeded into it; {drawn} drawn, {overflow} in the overflow controls)")
         visits = []
         for _ in range(ROUNDS):
             session.execute("window.location.hash = '/tasks'")
