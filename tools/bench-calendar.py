@@ -11,7 +11,12 @@ after the result is in the document (the frame that shows it):
   the intervals between animation frames while it moves, and the work per move is the time the
   move's handlers and render take;
 - paging: the toolbar's forward button until the next week's columns are drawn;
-- month: choosing the month view until its grid of 1,000 tasks is drawn."""
+- month: choosing the month view until its grid of 1,000 tasks is drawn.
+
+`--runs N` repeats the whole measurement N times, each with a fresh workspace and program, and prints
+each run's figures and the medians over the runs, each with the load average around it (the machine
+may be shared). `--shots FOLDER` saves, after the last run, the week, day and month views at the
+default window size in the light and dark themes."""
 
 import datetime
 import os
@@ -129,11 +134,46 @@ def measure(session, action, ready):
 WEEK_READY = "return document.querySelectorAll('[data-testid=hour-grid] [data-task-id]').length >= {n};"
 
 
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def choose_view(session, label):
+    session.execute("document.querySelector('[aria-haspopup=menu]').click();")
+    wait_for(lambda: session.execute("return !!document.querySelector('[role=menuitemradio]')"), what="the view menu")
+    session.execute("[...document.querySelectorAll('[role=menuitemradio]')].find((b) => b.textContent.includes(arguments[0])).click();", label)
+
+
+def screenshots(program, session, folder):
+    """The week, day and month views of the seeded workspace at the default window size, light and dark."""
+    import focus  # the e2e suite's theme switch and screenshot, which saves into focus.SHOTS
+
+    focus.SHOTS = folder
+    os.makedirs(folder, exist_ok=True)
+    session.call("POST", "/window/rect", {"width": 1280, "height": 820})
+    session.execute("window.location.hash = '/calendar'")
+    wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week")
+    for theme in ("light", "dark"):
+        focus.set_theme(program, session, theme)
+        for label, what, name in (("Week view", WEEK_READY.format(n=1), "week"), ("Day view", WEEK_READY.format(n=1), "day"),
+                                  ("Month view", "return !!document.querySelector('[data-testid=month-grid] [data-date]');", "month")):
+            choose_view(session, label)
+            wait_for(lambda: session.execute(what), what=f"the {name} view")
+            # The busiest hours of the seeded days are in the afternoon.
+            session.execute("const a = document.querySelector('[data-testid=time-grid-scroll]'); if (a) a.scrollTop = a.scrollHeight * 0.45;")
+            focus.shot(session, f"calendar-{name}-{theme}.png")
+        choose_view(session, "Week view")
+        wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week again")
+    focus.set_theme(program, session, "light")
+
+
+def run_once(build, shots=None):
+    """One seeded workspace, one program: the figures of each measurement."""
     work = tempfile.mkdtemp(prefix="tovimar-bench-calendar-")
     server = DevServer(os.path.join(work, "server"), os.path.join(work, "server.log"))
     program = None
+    out = {"load before": load_average()}
     try:
         server.create_user("bench-calendar")
         seed(server, server.login("bench-calendar")["access_token"])
@@ -148,19 +188,18 @@ def main():
         # The first visit loads the page's module; the number of drawn blocks (lanes past the third
         # overflow into the "+n" control) is read from it.
         session.execute("window.location.hash = '/tasks'")
-        first_visit = measure(session, "window.location.hash = '/calendar';", "return document.querySelectorAll('[data-testid=hour-grid] [data-task-id]').length > 0;")
+        out["first visit"] = [measure(session, "window.location.hash = '/calendar';", "return document.querySelectorAll('[data-testid=hour-grid] [data-task-id]').length > 0;")]
         time.sleep(1)
         drawn = session.execute("return document.querySelectorAll('[data-testid=hour-grid] [data-task-id]').length")
-        overflow = session.execute("return [...document.querySelectorAll('[data-dense-overflow]')].reduce((n, b) => n + Number(b.textContent.slice(1)), 0)")
+        overflow = session.execute("return [...document.querySelectorAll('[data-dense-overflow]')].reduce((n, b) => n + Number(b.textContent.trim().slice(1)), 0)")
+        # The month's other tasks fall on this week's days too, so it holds more than the seeded 300.
+        print(f"blocks this week: {drawn + overflow} ({WEEK_BLOCKS} seeded into it; {drawn} drawn, {overflow} in the overflow controls)")
         visits = []
         for _ in range(ROUNDS):
             session.execute("window.location.hash = '/tasks'")
             wait_for(lambda: not session.execute("return !!document.querySelector('[data-testid=hour-grid]')"), what="leaving the calendar")
             visits.append(measure(session, "window.location.hash = '/calendar';", WEEK_READY.format(n=drawn)))
-        print("\n== First draw of the week (aim: under 300 ms) ==")
-        print(f"blocks this week: {WEEK_BLOCKS} ({drawn} drawn, {overflow} in the overflow controls)")
-        print(f"first visit (page module loaded):  {first_visit:7.1f} ms")
-        print(f"later visits:                      {figures(visits)}")
+        out["later visits"] = visits
 
         intervals, works = [], []
         for _ in range(3):
@@ -175,9 +214,8 @@ def main():
             session.execute("window.location.hash = '/calendar'")
             wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week again")
             time.sleep(1)
-        print("\n== Dragging a block across the week (aim: frames under 16 ms at p95) ==")
-        print(f"frame intervals while dragging:    {figures(intervals)}")
-        print(f"work per pointer move:             {figures(works)}")
+        out["drag frames"] = intervals
+        out["work per move"] = works
 
         pages = []
         for i in range(ROUNDS):
@@ -186,8 +224,7 @@ def main():
             before = session.execute("return document.querySelector('[data-column]').dataset.column")
             ready = f"const c = document.querySelector('[data-column]'); return !!c && c.dataset.column !== {before!r};"
             pages.append(measure(session, action, ready))
-        print("\n== Paging a week (aim: under 100 ms) ==")
-        print(f"toolbar page to the next week:     {figures(pages)}")
+        out["paging"] = pages
 
         months = []
         for _ in range(ROUNDS):
@@ -195,17 +232,56 @@ def main():
             wait_for(lambda: session.execute("return !!document.querySelector('[role=menuitemradio]')"), what="the view menu")
             action = "[...document.querySelectorAll('[role=menuitemradio]')].find((b) => b.textContent.includes('Month view')).click();"
             months.append(measure(session, action, "return !!document.querySelector('[data-testid=month-grid] [data-date]');"))
-            session.execute("document.querySelector('[aria-haspopup=menu]').click();")
-            wait_for(lambda: session.execute("return !!document.querySelector('[role=menuitemradio]')"), what="the view menu")
-            session.execute("[...document.querySelectorAll('[role=menuitemradio]')].find((b) => b.textContent.includes('Week view')).click();")
+            choose_view(session, "Week view")
             wait_for(lambda: session.execute(WEEK_READY.format(n=1)), what="the week again")
-        print("\n== Switching to the month view with 1,000 tasks this month ==")
-        print(f"week to month:                     {figures(months)}")
+        out["month switch"] = months
+        if shots:
+            screenshots(program, session, shots)
     finally:
         if program:
             program.close()
         server.close()
         shutil.rmtree(work, ignore_errors=True)
+    out["load after"] = load_average()
+    return out
+
+
+FIGURES = (("first visit", "first visit (page module loaded)", "aim: under 300 ms"), ("later visits", "later visits", ""),
+           ("drag frames", "frame intervals while dragging", "aim: p95 under 16 ms"), ("work per move", "work per pointer move", ""),
+           ("paging", "toolbar page to the next week", "aim: median under 100 ms"), ("month switch", "week to month (1,000 tasks)", ""))
+
+
+def main():
+    args = sys.argv[1:]
+    shots = None
+    if "--shots" in args:
+        i = args.index("--shots")
+        shots = os.path.abspath(args[i + 1])
+        del args[i:i + 2]
+    runs = 1
+    if "--runs" in args:
+        i = args.index("--runs")
+        runs = int(args[i + 1])
+        del args[i:i + 2]
+    build = os.path.abspath(args[0] if args else "build")
+    print(f"{os.cpu_count()} processors; load average (1, 5, 15 min) at the start: {load_average()}", flush=True)
+    results = []
+    for run in range(runs):
+        got = run_once(build, shots if run == runs - 1 else None)
+        results.append(got)
+        print(f"\n== Run {run + 1} of {runs} (load average {got['load before']} before, {got['load after']} after) ==")
+        for key, label, aim in FIGURES:
+            values = got[key]
+            text = f"{values[0]:7.1f} ms" if len(values) == 1 else figures(values)
+            print(f"{label + ':':36s} {text}   {aim}".rstrip(), flush=True)
+    if runs > 1:
+        print(f"\n== Medians over {runs} runs (of each run's median; p95 likewise) ==")
+        for key, label, aim in FIGURES:
+            medians = [statistics.median(r[key]) for r in results]
+            p95s = [percentile(r[key], 0.95) for r in results]
+            print(f"{label + ':':36s} median {statistics.median(medians):7.1f} ms   p95 {statistics.median(p95s):7.1f} ms   "
+                  f"(runs: {', '.join(f'{m:.0f}' for m in medians)})   {aim}".rstrip())
+        print(f"load average during the runs: {', '.join(r['load before'] + ' -> ' + r['load after'] for r in results)}")
 
 
 if __name__ == "__main__":

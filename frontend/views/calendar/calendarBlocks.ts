@@ -3,7 +3,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import type { ProjectRecord, TagRecord, TaskRecord } from '../../ground/entities';
-import { dayNumber, formatZonedDateTime, isDayKey, taskZone } from '../../domain/dayKeys';
+import { dayNumber, deviceTimeZone, formatZonedDateTime, isDayKey, taskZone } from '../../domain/dayKeys';
 import { usePreferences } from '../../data/preferencesStore';
 import { useEntityRecords } from '../../data/entityAccess';
 import { useResolvedTheme } from '../../theme/appearanceStore';
@@ -80,6 +80,22 @@ export function splitAcrossDays(startDay: number, startMinute: number, endDay: n
   return pieces;
 }
 
+// The zoned wall-clock text of each anchor and end, kept across visits to the page: reading a
+// thousand instants through Intl is the bulk of building the blocks.
+const zonedTexts = new Map<string, string>();
+const ZONED_TEXT_LIMIT = 50_000;
+
+function zonedText(value: string, zone: string): string {
+  const key = `${zone}|${value}`;
+  let text = zonedTexts.get(key);
+  if (text === undefined) {
+    if (zonedTexts.size >= ZONED_TEXT_LIMIT) zonedTexts.clear();
+    text = formatZonedDateTime(value, zone);
+    zonedTexts.set(key, text);
+  }
+  return text;
+}
+
 function minutesOf(text: string): number {
   return Number(text.slice(11, 13)) * 60 + Number(text.slice(14, 16));
 }
@@ -113,7 +129,7 @@ export function buildCalendarBlocks(
     const anchor = task.startAt || task.dueAt;
     if (!anchor) continue;
     const zone = taskZone(task);
-    const text = formatZonedDateTime(anchor, zone);
+    const text = zonedText(anchor, zone);
     if (!text) continue;
     const allDay = Boolean(task.isAllDay) || isDayKey(text);
     const startDay = dayIndexOfKey(text.slice(0, 10));
@@ -124,7 +140,7 @@ export function buildCalendarBlocks(
     let endDay = startDay;
     let endMinute = startMinute;
     if (!allDay && task.startAt && task.endAt && length > 0) {
-      const endText = formatZonedDateTime(task.endAt);
+      const endText = zonedText(task.endAt, deviceTimeZone);
       endDay = dayIndexOfKey(endText.slice(0, 10));
       endMinute = minutesOf(endText);
     }
@@ -172,7 +188,12 @@ function useBlockPalette(): BlockPalette {
   const theme = useResolvedTheme();
   const [palette, setPalette] = useState<BlockPalette>(() => readPalette());
   useEffect(() => {
-    const frame = requestAnimationFrame(() => setPalette(readPalette()));
+    // Only a palette that really changed replaces the old one: a new object would rebuild every
+    // block, and redraw the whole grid, a frame after each visit to the page.
+    const frame = requestAnimationFrame(() => {
+      const next = readPalette();
+      setPalette((old) => (old.accent === next.accent && old.priority.every((color, i) => color === next.priority[i]) ? old : next));
+    });
     return () => cancelAnimationFrame(frame);
   }, [theme]);
   return palette;

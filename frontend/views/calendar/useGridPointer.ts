@@ -2,55 +2,10 @@
 // paging, pinch zoom and the window listeners that end a drag cleanly.
 
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { autoScrollSpeed, HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type DragRecord, type GridLocation, type PointerEffect, type PointerEvent, type PointerKind, type PressedBlock } from './pointerMachine';
-import type { DragRange } from './timeAxis';
-import { readHapticsEnabled } from '../../data/devicePreferences';
+import { runPointerEffects, type Creation, type Flight, type GridPointerCallbacks, type PointerRuntime, type Rect } from './pointerEffects';
+import { HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type PointerEvent, type PointerKind } from './pointerMachine';
 
-export interface Rect {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-
-export interface Flight {
-  id: number;
-  taskId: string;
-  origin: DragRange;
-  current: DragRange;
-  bounds: Rect;
-  /** The block's rectangle at the press. */
-  press: Rect;
-  /** The pointer's last offset from the press. */
-  offset: { dx: number; dy: number };
-  phase: 'drag' | 'drop' | 'cancel';
-}
-
-export interface Creation {
-  range: DragRange;
-  point: { x: number; y: number };
-}
-
-export interface GridPointerCallbacks {
-  viewport(): HTMLElement | null;
-  step(): number;
-  locate(x: number, y: number): GridLocation & { fold?: { start: number; end: number } };
-  pressedBlock(column: number, taskId: string): PressedBlock | null;
-  slotBounds(range: DragRange): Rect | null;
-  expand(fold: { start: number; end: number }): void;
-  zoomHeight(): number;
-  onPinch(clientY: number, ratio: number, startHeight: number, minute: number): void;
-  onCreate(range: DragRange): void;
-  onMove(taskId: string, range: DragRange, origin: DragRange, piece: PressedBlock): void;
-  onOpenTask(taskId: string): void;
-  onPage(direction: 1 | -1): void;
-  onSwipeMove?(dx: number): void;
-  onSwipeRelease?(turned: boolean): void;
-  /** Called with the dragged point on every move while a block flies, without a render. */
-  onFlightPoint?(dx: number, dy: number): void;
-}
-
-const FLIGHT_MS = 550;
+export type { Creation, Flight, GridPointerCallbacks, Rect } from './pointerEffects';
 
 function kindOf(event: { pointerType: string }): PointerKind {
   return event.pointerType === 'touch' ? 'touch' : event.pointerType === 'pen' ? 'pen' : 'mouse';
@@ -88,98 +43,12 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
   }, []);
 
   const lastPoint = useRef({ x: 0, y: 0 });
-  function startAutoScroll(): void {
-    let last = performance.now();
-    const tick = (time: number): void => {
-      const record = state.current.record;
-      const area = cb.current.viewport();
-      if (!record?.active || !area) return;
-      const rect = area.getBoundingClientRect();
-      const speed = autoScrollSpeed(rect.top, rect.bottom, lastPoint.current.y);
-      const elapsed = Math.min(32, time - last);
-      last = time;
-      if (speed !== 0) {
-        area.scrollTop += (speed * elapsed) / 1000;
-        const y = Math.min(rect.bottom - 1, Math.max(rect.top + 1, lastPoint.current.y));
-        const location = cb.current.locate(lastPoint.current.x, y);
-        if (location.fold) cb.current.expand(location.fold);
-        dispatchRef.current({ type: 'move', id: record.id, x: lastPoint.current.x, y: lastPoint.current.y + 3, at: time, location, step: cb.current.step() });
-      }
-      frame.current = requestAnimationFrame(tick);
-    };
-    frame.current = requestAnimationFrame(tick);
-  }
-
-  function runEffects(effects: PointerEffect[]): void {
-    for (const effect of effects) {
-      const { record } = effect as { record?: DragRecord };
-      switch (effect.kind) {
-        case 'arm': {
-          flightCounter.current += 1;
-          swipe.current = null;
-          const area = cb.current.viewport();
-          if (area) {
-            area.dataset.dragging = 'true';
-            area.style.touchAction = 'none';
-            try {
-              area.setPointerCapture(effect.record.id);
-            } catch {
-              // The pointer may already be gone.
-            }
-          }
-          if (typeof navigator.vibrate === 'function' && effect.record.kind === 'touch' && readHapticsEnabled()) navigator.vibrate(25);
-          startAutoScroll();
-          break;
-        }
-        case 'preview':
-          if (record!.block && press.current) {
-            setFlight({ id: flightCounter.current, taskId: record!.block.taskId, origin: record!.origin, current: record!.current, bounds: press.current.rect, press: press.current.rect, offset: { dx: record!.point.x - record!.initial.x, dy: record!.point.y - record!.initial.y }, phase: 'drag' });
-          } else if (!record!.block) {
-            setCreation({ range: record!.current, point: record!.point });
-          }
-          break;
-        case 'end': {
-          stopTimers();
-          const area = cb.current.viewport();
-          if (area) {
-            delete area.dataset.dragging;
-            area.style.touchAction = '';
-          }
-          if (effect.record.block) {
-            if (!effect.record.active || !effect.changed) {
-              setFlight(null);
-            } else {
-              const scrolled = (area?.scrollTop ?? 0) - (press.current?.scrollTop ?? 0);
-              const start = press.current ? { ...press.current.rect, top: press.current.rect.top - scrolled } : { left: 0, top: 0, width: 0, height: 0 };
-              const bounds = effect.cancelled ? start : (cb.current.slotBounds(effect.record.current) ?? start);
-              const id = flightCounter.current;
-              landing.current = true;
-              if (area) area.dataset.landing = 'true';
-              setFlight({ id, taskId: effect.record.block.taskId, origin: effect.record.origin, current: effect.cancelled ? effect.record.origin : effect.record.current, bounds, press: press.current?.rect ?? bounds, offset: { dx: effect.record.point.x - effect.record.initial.x, dy: effect.record.point.y - effect.record.initial.y }, phase: effect.cancelled ? 'cancel' : 'drop' });
-              window.setTimeout(() => finishFlight(id), FLIGHT_MS);
-            }
-          } else {
-            setCreation(null);
-          }
-          break;
-        }
-        case 'create':
-          cb.current.onCreate(effect.range);
-          break;
-        case 'move':
-          cb.current.onMove(effect.record.block!.taskId, effect.range, effect.record.origin, effect.record.block!);
-          break;
-        case 'open':
-          cb.current.onOpenTask(effect.taskId);
-          break;
-      }
-    }
-  }
+  const runtime = (): PointerRuntime => ({ cb, state, frame, press, swipe, lastPoint, flightCounter, landing, dispatch: (event) => dispatchRef.current(event), stopTimers, finishFlight, setFlight, setCreation });
 
   function dispatch(event: PointerEvent): void {
     const out = reducePointer(state.current, event);
     state.current = out.state;
-    runEffects(out.effects);
+    runPointerEffects(runtime(), out.effects);
   }
   const dispatchRef = useRef(dispatch);
   useEffect(() => {

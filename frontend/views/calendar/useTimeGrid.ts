@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { CalendarDay } from '../../domain/dayKeys';
 import type { CalendarBlock } from './calendarBlocks';
+import { timedBlocks } from './dayLayoutCache';
 import {
   axisHeight,
   axisSegments,
@@ -27,6 +28,11 @@ const FOLD_ANIMATION_MS = 220;
 
 function prefersReducedMotion(): boolean {
   return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
+
+/** Whether an expansion record draws as the targets do; a fold missing from it is drawn at its target. */
+function sameExpansion(current: Record<string, number>, targets: Record<string, number>): boolean {
+  return Object.keys(current).every((key) => key in targets) && Object.keys(targets).every((key) => (current[key] ?? targets[key]) === targets[key]);
 }
 
 export interface TimeGridInput {
@@ -54,13 +60,13 @@ export function useTimeGrid({ enabled, isMobile, days, byDay, now, scrollRef, co
   const [expansion, setExpansion] = useState<Record<string, number>>({});
   const anchor = useRef<{ minute: number; clientY: number } | null>(null);
 
-  const tasks = useMemo(() => days.map((day) => (byDay.get(day.dayIndex) ?? []).filter((block) => !block.allDay)), [days, byDay]);
+  // The same array per day's list (see dayLayoutCache), so columns whose blocks stay are not redrawn.
+  const tasks = useMemo(() => days.map((day) => timedBlocks(byDay.get(day.dayIndex))), [days, byDay]);
   const nowMinute = now.getHours() * 60 + now.getMinutes();
   const showsToday = days.some((day) => day.isToday);
   const currentHourStart = showsToday ? now.getHours() * 60 : null;
   const folds = useMemo(() => foldNightHours(tasks.flat().map((block) => block.range), currentHourStart), [tasks, currentHourStart]);
   const foldsKey = folds.map(foldKey).join(',');
-
 
   // Fold animation: each change of the expanded set eases every fold to its target.
   const expansionRef = useRef(expansion);
@@ -72,7 +78,9 @@ export function useTimeGrid({ enabled, isMobile, days, byDay, now, scrollRef, co
     const from = Object.fromEntries(Object.keys(targets).map((key) => [key, expansionRef.current[key] ?? targets[key]!]));
     const differs = Object.keys(targets).some((key) => from[key] !== targets[key]);
     if (!differs || prefersReducedMotion() || typeof requestAnimationFrame !== 'function') {
-      setExpansion(targets);
+      // Unchanged targets keep the old object: a new one would redraw the grid once more after
+      // every page turn.
+      setExpansion((old) => (sameExpansion(old, targets) ? old : targets));
       return;
     }
     const started = performance.now();
