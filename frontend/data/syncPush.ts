@@ -72,58 +72,86 @@ function uniqueById<T extends { id: string }>(records: readonly T[]): T[] {
   return [...new Map(records.map((record) => [record.id, record])).values()];
 }
 
-/** Writes the change to the local record and queues it, in one transaction; -> the client mutation id. */
-export async function queueMutation(database: LocalDatabase, mutation: Mutation): Promise<string> {
+/**
+ * Writes a burst of changes (a multi-select, an import) to their local records and the queue in
+ * one transaction, in order; -> one result per change. A change refused before it writes
+ * anything (an unknown type, a blank tag name, a reused mutation id) fails alone. When the
+ * transaction itself fails, each change is written again in a transaction of its own, so that
+ * one bad change does not take the others with it.
+ */
+export async function queueMutations(database: LocalDatabase, mutations: readonly Mutation[]): Promise<PromiseSettledResult<string>[]> {
+  const tables = [...new Set(mutations.map((mutation) => database.entityTable(mutation.entityType)).filter((table) => table !== undefined))];
+  const results: PromiseSettledResult<string>[] = [];
+  try {
+    await database.transaction('rw', [...tables, database.outbox], async () => {
+      results.length = 0;
+      for (const mutation of mutations) {
+        try {
+          results.push({ status: 'fulfilled', value: await writeMutation(database, mutation) });
+        } catch (reason) {
+          results.push({ status: 'rejected', reason });
+        }
+      }
+    });
+    return results;
+  } catch (error) {
+    if (mutations.length === 1) return [{ status: 'rejected', reason: error }];
+    const alone: PromiseSettledResult<string>[] = [];
+    for (const mutation of mutations) alone.push(...(await queueMutations(database, [mutation])));
+    return alone;
+  }
+}
+
+/** One change's local write and queue entry; inside the caller's transaction. */
+async function writeMutation(database: LocalDatabase, mutation: Mutation): Promise<string> {
   const table = database.entityTable(mutation.entityType);
   if (!table) throw new Error('Invalid sync entity');
   const clientMutationId = mutation.clientMutationId ?? platform().randomUUID();
-  await database.transaction('rw', table, database.outbox, async () => {
-    const existing = await database.outbox.where('clientMutationId').equals(clientMutationId).first();
-    if (existing) {
-      if (
-        existing.entityType === mutation.entityType &&
-        existing.entityId === mutation.entityId &&
-        existing.op === mutation.op
-      ) {
-        return;
-      }
-      throw new Error('Mutation ID already belongs to another operation');
+  const existing = await database.outbox.where('clientMutationId').equals(clientMutationId).first();
+  if (existing) {
+    if (
+      existing.entityType === mutation.entityType &&
+      existing.entityId === mutation.entityId &&
+      existing.op === mutation.op
+    ) {
+      return clientMutationId;
     }
-    const local = (await table.get(mutation.entityId)) as Record<string, unknown> | undefined;
-    const fields =
-      mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
-    if (fields && mutation.entityType === 'tag') {
-      const name = Object.hasOwn(fields, 'name') ? fields.name : local?.name;
-      if (!isNonBlankText(name)) throw new Error('Tag name is required');
-      fields.name = name;
-    }
-    const now = new Date().toISOString();
-    const localVersion = typeof local?.version === 'number' ? local.version : 0;
-    const baseVersion = mutation.baseVersion !== undefined ? mutation.baseVersion : localVersion !== 0 ? localVersion : null;
-    if (fields) {
-      await table.put({
-        ...local,
-        ...fields,
-        id: mutation.entityId,
-        version: localVersion,
-        deletedAt: null,
-        createdAt: local?.createdAt ?? fields.createdAt ?? now,
-        updatedAt: now,
-      } as never);
-    } else if (local) {
-      await table.put({ ...local, deletedAt: now, updatedAt: now } as never);
-    }
-    await database.outbox.add({
-      clientMutationId,
-      entityType: mutation.entityType,
-      entityId: mutation.entityId,
-      op: mutation.op,
-      baseVersion,
-      payload: fields,
-      createdAt: now,
-      status: 'pending',
-      retryCount: 0,
-    });
+    throw new Error('Mutation ID already belongs to another operation');
+  }
+  const local = (await table.get(mutation.entityId)) as Record<string, unknown> | undefined;
+  const fields =
+    mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
+  if (fields && mutation.entityType === 'tag') {
+    const name = Object.hasOwn(fields, 'name') ? fields.name : local?.name;
+    if (!isNonBlankText(name)) throw new Error('Tag name is required');
+    fields.name = name;
+  }
+  const now = new Date().toISOString();
+  const localVersion = typeof local?.version === 'number' ? local.version : 0;
+  const baseVersion = mutation.baseVersion !== undefined ? mutation.baseVersion : localVersion !== 0 ? localVersion : null;
+  if (fields) {
+    await table.put({
+      ...local,
+      ...fields,
+      id: mutation.entityId,
+      version: localVersion,
+      deletedAt: null,
+      createdAt: local?.createdAt ?? fields.createdAt ?? now,
+      updatedAt: now,
+    } as never);
+  } else if (local) {
+    await table.put({ ...local, deletedAt: now, updatedAt: now } as never);
+  }
+  await database.outbox.add({
+    clientMutationId,
+    entityType: mutation.entityType,
+    entityId: mutation.entityId,
+    op: mutation.op,
+    baseVersion,
+    payload: fields,
+    createdAt: now,
+    status: 'pending',
+    retryCount: 0,
   });
   return clientMutationId;
 }

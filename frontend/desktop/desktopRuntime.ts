@@ -4,7 +4,8 @@
 
 import type { FocusSessionRecord, TaskRecord } from '../data/entities';
 import { api } from '../data/apiClient';
-import { db, liveQuery } from '../data/localDatabase';
+import { liveEntityRecords, type LiveRecords } from '../data/liveQueries';
+import { db } from '../data/localDatabase';
 import { upsertEntity } from '../domain/taskData';
 import { useI18nStore } from '../i18n';
 import {
@@ -35,11 +36,29 @@ export interface RuntimeSource {
   completeTask(taskId: string, completedAt: string): Promise<unknown>;
 }
 
+/**
+ * The tasks the loop can act on: open ones with a time (they may have reminders) and any dated
+ * within a day of now (the widget's list of today, in whatever zone the device is).
+ */
+export function runtimeTasks(tasks: readonly TaskRecord[], now: number): TaskRecord[] {
+  return tasks.filter((task) => {
+    const when = task.dueAt || task.startAt;
+    if (!when || task.deletedAt) return false;
+    if (task.status === 'todo') return true;
+    return Math.abs(Date.parse(when) - now) <= 36 * 3600000;
+  });
+}
+
 export function localRuntimeSource(): RuntimeSource {
+  // The watched lists are the ones the views share; the loop reads what they hold instead of
+  // reading the tables again after each change.
+  let watched: { userId: string; tasks: LiveRecords<TaskRecord>; sessions: LiveRecords<FocusSessionRecord> } | null = null;
+  const held = <T>(userId: string, pick: (w: NonNullable<typeof watched>) => LiveRecords<T>): readonly T[] | null =>
+    watched && watched.userId === userId ? pick(watched).current() : null;
   return {
     workspaceKey: () => api.getWorkspaceKey(),
-    readTasks: (userId) => db.tasks.where('userId').equals(userId).toArray(),
-    readFocusSessions: (userId) => db.focusSessions.where('userId').equals(userId).toArray(),
+    readTasks: async (userId) => runtimeTasks(held(userId, (w) => w.tasks) ?? (await db.tasks.where('userId').equals(userId).toArray()), Date.now()),
+    readFocusSessions: async (userId) => [...(held(userId, (w) => w.sessions) ?? (await db.focusSessions.where('userId').equals(userId).toArray()))],
     readTask: (_userId, taskId) => db.tasks.get(taskId),
     readReminderStyle: async (userId) => ((await db.userPreferences.get(userId))?.reminderStyle === 'toast' ? 'toast' : 'card'),
     watch: (userId, onChange) => {
@@ -47,17 +66,19 @@ export function localRuntimeSource(): RuntimeSource {
         onChange();
         return () => undefined;
       }
-      const database = db;
-      const subscription = liveQuery(() =>
-        Promise.all([
-          database.tasks.where('userId').equals(userId).toArray(),
-          database.focusSessions.where('userId').equals(userId).toArray(),
-        ]),
-      ).subscribe({
-        next: () => onChange(),
-        error: (error: unknown) => console.error('Tovimar native data subscription failed', error),
-      });
-      return () => subscription.unsubscribe();
+      const own = { userId, tasks: liveEntityRecords(db, 'task', userId), sessions: liveEntityRecords(db, 'focusSession', userId) };
+      watched = own;
+      let subscribed = false;
+      const changed = (): void => {
+        if (subscribed && own.tasks.current() && own.sessions.current()) onChange();
+      };
+      const stops = [own.tasks.subscribe(changed), own.sessions.subscribe(changed)];
+      subscribed = true;
+      changed();
+      return () => {
+        for (const stop of stops) stop();
+        if (watched === own) watched = null;
+      };
     },
     completeTask: (taskId, completedAt) => upsertEntity('task', taskId, { status: 'completed', completedAt }),
   };

@@ -5,12 +5,14 @@ import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
-import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
+import { liveEntityRecords } from '../data/liveQueries';
+import { db, subscribeDatabase, type LocalDatabase } from '../data/localDatabase';
 import { platform } from '../data/platform';
 import { activeSyncEngine } from '../data/syncEngine';
 import { readPendingPreferences, writePendingPreferences } from './pendingPreferences';
 
 export { PENDING_PREFERENCES_PREFIX, readPendingPreferences } from './pendingPreferences';
+export { isVisibleRecord } from '../data/liveQueries';
 
 export const PREFERENCES_UPDATED_EVENT = 'tovimar:preferences-updated';
 
@@ -89,16 +91,6 @@ function useCurrentDatabase(): LocalDatabase {
   return useSyncExternalStore(subscribeDb, readDb, readDb);
 }
 
-/** Whether a record is one of the user's live records shown by the views. */
-export function isVisibleRecord(entityType: EntityType, record: Record<string, unknown>, userId: string): boolean {
-  if (!userId || record.deletedAt) return false;
-  if (entityType === 'userProfile') return record.id === userId;
-  if (record.userId !== userId) return false;
-  // A tag without a name cannot be shown or chosen; the server may still hold one.
-  if (entityType === 'tag') return typeof record.name === 'string' && record.name.trim() !== '';
-  return true;
-}
-
 const noRecords: never[] = [];
 
 /** Whether a list from `useEntityRecords` is its table's first result or later, not the empty stand-in before it. */
@@ -112,18 +104,11 @@ export function useEntityRecords<T extends EntityType>(entityType: T): EntityRec
   const userId = useCurrentUserId();
   const [state, setState] = useState<{ key: unknown[]; records: EntityRecordMap[T][] }>({ key: [], records: [] });
   useEffect(() => {
-    const table = database.entityTable(entityType);
-    if (!userId || !table) return undefined;
+    if (!userId || !database.entityTable(entityType)) return undefined;
     const key = [database, entityType, userId];
-    const subscription = liveQuery(() => table.toArray()).subscribe({
-      next: (all) =>
-        setState({
-          key,
-          records: all.filter((record) => isVisibleRecord(entityType, record, userId)) as unknown as EntityRecordMap[T][],
-        }),
-      error: (error: unknown) => console.error('Tovimar local data subscription failed', error),
-    });
-    return () => subscription.unsubscribe();
+    return liveEntityRecords(database, entityType, userId).subscribe((records) =>
+      setState({ key, records: records as EntityRecordMap[T][] }),
+    );
   }, [database, entityType, userId]);
   const current = state.key[0] === database && state.key[1] === entityType && state.key[2] === userId;
   return userId && current ? state.records : noRecords;

@@ -348,6 +348,18 @@ export function taskDueLabel(task: TimedTask, dueDate: string, now: Date): strin
   return [dayText, timeText].filter(Boolean).join(' · ');
 }
 
+// One lookup per tag list: every view of a render is built against the same list.
+const tagLookups = new WeakMap<readonly TagRecord[], Map<string, TagRecord>>();
+
+function liveTagsById(tags: readonly TagRecord[]): Map<string, TagRecord> {
+  let found = tagLookups.get(tags);
+  if (!found) {
+    found = new Map(tags.filter((tag) => !tag.deletedAt).map((tag) => [tag.id, tag]));
+    tagLookups.set(tags, found);
+  }
+  return found;
+}
+
 /** The record the task screens render. */
 export function toTaskView(
   task: TaskRecord,
@@ -357,7 +369,7 @@ export function toTaskView(
   attachments: readonly AttachmentRecord[],
   now: Date = new Date(),
 ): TaskView {
-  const tagsById = new Map(tags.filter((tag) => !tag.deletedAt).map((tag) => [tag.id, tag]));
+  const tagsById = liveTagsById(tags);
   const ownTagIds = Array.isArray(task.tagIds) ? task.tagIds : [];
   const dueDate = taskDateKey(task);
   const day = dueDate ? dayKeyToDate(dueDate) : null;

@@ -101,7 +101,7 @@ class TaskViewCache {
         cached &&
         cached.tags === tags &&
         cached.day === day &&
-        sameFields(cached.task, task) &&
+        (cached.task === task || sameFields(cached.task, task)) &&
         sameRecords(cached.subtasks, ownSubtasks) &&
         sameRecords(cached.comments, ownComments) &&
         sameRecords(cached.attachments, ownAttachments)
