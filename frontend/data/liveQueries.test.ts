@@ -101,7 +101,7 @@ describe('live record lists', () => {
     const live = liveEntityRecords(database, entityType, USER);
     let latest: readonly Row[] = [];
     const stop = live.subscribe((records) => {
-      latest = records as readonly Row[];
+      latest = records as unknown as readonly Row[];
     });
     await vi.waitFor(() => expect(live.current()).not.toBeNull());
     expect(latest).toEqual(await wholeTable(database, entityType));
@@ -117,7 +117,7 @@ describe('live record lists', () => {
     await seed(database);
     const live = liveEntityRecords(database, 'task', USER);
     const lists: (readonly Row[])[] = [];
-    const stop = live.subscribe((records) => lists.push(records as readonly Row[]));
+    const stop = live.subscribe((records) => lists.push(records as unknown as readonly Row[]));
     await vi.waitFor(() => expect(lists.length).toBe(1));
     await database.tasks.update('task-001', { title: 'edited' });
     await vi.waitFor(() => expect(lists.length).toBe(2));
@@ -168,7 +168,7 @@ describe('live record lists', () => {
     const readers = [0, 1, 2].map(() => {
       let latest: readonly Row[] = [];
       const stop = liveEntityRecords(database, 'task', USER).subscribe((records) => {
-        latest = records as readonly Row[];
+        latest = records as unknown as readonly Row[];
       });
       return { stop, latest: () => latest };
     });

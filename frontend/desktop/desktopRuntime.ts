@@ -23,6 +23,7 @@ import { focusStatusOf, widgetFeedSignature } from './widgetFeed';
 
 export const RECOMPUTE_INTERVAL_MS = 60000;
 export const SNOOZE_MS = 900000;
+const RUNTIME_SETTLE_MS = 50;
 
 /** Where the loop reads and writes; the local database unless a test gives another. */
 export interface RuntimeSource {
@@ -69,13 +70,20 @@ export function localRuntimeSource(): RuntimeSource {
       const own = { userId, tasks: liveEntityRecords(db, 'task', userId), sessions: liveEntityRecords(db, 'focusSession', userId) };
       watched = own;
       let subscribed = false;
+      // A burst of writes (an edit and its acknowledgement, a page of a pull) is taken in once.
+      let soon: ReturnType<typeof setTimeout> | undefined;
       const changed = (): void => {
-        if (subscribed && own.tasks.current() && own.sessions.current()) onChange();
+        if (!subscribed || !own.tasks.current() || !own.sessions.current() || soon !== undefined) return;
+        soon = setTimeout(() => {
+          soon = undefined;
+          onChange();
+        }, RUNTIME_SETTLE_MS);
       };
       const stops = [own.tasks.subscribe(changed), own.sessions.subscribe(changed)];
       subscribed = true;
       changed();
       return () => {
+        clearTimeout(soon);
         for (const stop of stops) stop();
         if (watched === own) watched = null;
       };

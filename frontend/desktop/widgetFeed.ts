@@ -22,19 +22,34 @@ export function focusStatusOf(sessions: readonly FeedSession[]): FocusStatusText
 const dayFormatter = (): Intl.DateTimeFormat =>
   new Intl.DateTimeFormat('en-CA', { year: 'numeric', month: '2-digit', day: '2-digit' });
 
+// The day of each task record, by zone: the main window asks after every change of any task.
+const daysByZone = new Map<string, WeakMap<FeedTask, string>>();
+
 const labelKeys = { running: 'runtime.focusRunning', paused: 'runtime.focusPaused', idle: 'runtime.focusIdle' } as const;
 
 /** The signature of today's tasks (device zone), the focus status and its label in the current locale. */
 export function widgetFeedSignature(tasks: readonly FeedTask[], status: FocusStatusText, now: Date = new Date()): string {
   const format = dayFormatter();
   const today = format.format(now);
-  const items = tasks
-    .filter((task) => {
+  const zone = format.resolvedOptions().timeZone;
+  let days = daysByZone.get(zone);
+  if (!days) {
+    days = new WeakMap();
+    daysByZone.set(zone, days);
+  }
+  const known = days;
+  const dayOf = (task: FeedTask): string => {
+    let day = known.get(task);
+    if (day === undefined) {
       const when = task.dueAt || task.startAt;
-      if (!when || task.status === 'abandoned') return false;
-      const time = Date.parse(when);
-      return Number.isFinite(time) && format.format(time) === today;
-    })
+      const time = when ? Date.parse(when) : NaN;
+      day = Number.isFinite(time) ? format.format(time) : '';
+      known.set(task, day);
+    }
+    return day;
+  };
+  const items = tasks
+    .filter((task) => task.status !== 'abandoned' && dayOf(task) === today)
     .map((task, index) => ({ task, index }))
     .sort((a, b) => {
       const done = Number(a.task.status === 'completed') - Number(b.task.status === 'completed');

@@ -83,13 +83,22 @@ export function formatZonedDateTime(value: string | number | Date | null | undef
   if (typeof value === 'string' && DAY_KEY.test(value)) return value;
   const time = value instanceof Date ? value.getTime() : typeof value === 'number' ? value : Date.parse(value);
   if (!Number.isFinite(time)) return '';
+  // Thousands of task views ask for a few hundred instants; the platform's formatting is the cost.
+  const key = `${zone}|${time}`;
+  const cached = zonedTexts.get(key);
+  if (cached !== undefined) return cached;
   const parts: Record<string, string> = {};
   for (const part of zonedFormatter(zone || deviceTimeZone).formatToParts(time)) {
     if (part.type !== 'literal') parts[part.type] = part.value;
   }
   const year = (parts.year ?? '').padStart(4, '0');
-  return `${year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
+  const text = `${year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
+  if (zonedTexts.size >= 20000) zonedTexts.clear();
+  zonedTexts.set(key, text);
+  return text;
 }
+
+const zonedTexts = new Map<string, string>();
 
 /** A local date and time built from its parts, valid for years below 100 too. */
 function localDate(year: number, month: number, day: number, hours = 0, minutes = 0, seconds = 0, ms = 0): Date {

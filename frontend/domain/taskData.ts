@@ -1,7 +1,7 @@
 // What the views use to read and write synced data: record writes through the outbox, live
 // lists of the user's records, the preferences and profile records, and failure texts.
 
-import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { startTransition, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { translate, type MessageKey } from '../i18n';
 import { api, ApiError } from '../data/apiClient';
 import type { EntityRecordMap, EntityType, UserPreferencesRecord, UserProfileRecord } from '../data/entities';
@@ -106,8 +106,10 @@ export function useEntityRecords<T extends EntityType>(entityType: T): EntityRec
   useEffect(() => {
     if (!userId || !database.entityTable(entityType)) return undefined;
     const key = [database, entityType, userId];
+    // A new list renders as a transition: the render of thousands of records yields to input
+    // and to the database's own events, so a burst of writes is not held up by the lists it changes.
     return liveEntityRecords(database, entityType, userId).subscribe((records) =>
-      setState({ key, records: records as EntityRecordMap[T][] }),
+      startTransition(() => setState({ key, records: records as EntityRecordMap[T][] })),
     );
   }, [database, entityType, userId]);
   const current = state.key[0] === database && state.key[1] === entityType && state.key[2] === userId;
