@@ -92,6 +92,11 @@ export function localRuntimeSource(): RuntimeSource {
   };
 }
 
+// A task record that did not change keeps its occurrence objects, so most are the same object.
+function sameOccurrences(a: readonly ReminderOccurrence[], b: readonly ReminderOccurrence[]): boolean {
+  return a.length === b.length && a.every((x, i) => x === b[i] || JSON.stringify(x) === JSON.stringify(b[i]));
+}
+
 /** Starts the loop for the user (none: signed out); -> its stop function. */
 export function startDesktopRuntime(userId: string | null | undefined, source: RuntimeSource = localRuntimeSource()): () => void {
   const user = userId || null;
@@ -99,7 +104,7 @@ export function startDesktopRuntime(userId: string | null | undefined, source: R
   let active = true;
   let chain: Promise<void> = Promise.resolve();
   let cancelTimers: (() => void) | null = null;
-  let armedText = '';
+  let armedStyle: ReminderStyle | null = null;
   let armed: ReminderOccurrence[] = [];
   let lastFeed = '';
   const delivered = new Map<string, number>();
@@ -137,8 +142,7 @@ export function startDesktopRuntime(userId: string | null | undefined, source: R
     const list = computeTaskReminders(tasks, Date.now());
     const style: ReminderStyle = user ? await source.readReminderStyle(user) : 'card';
     if (!current()) return;
-    const text = JSON.stringify([list, style]);
-    if (text === armedText) return;
+    if (style === armedStyle && sameOccurrences(list, armed)) return;
     cancelTimers?.();
     // An armed reminder that fell due but whose timer had not run yet when this list was read
     // is delivered now, instead of being dropped with its cancelled timer.
@@ -151,7 +155,7 @@ export function startDesktopRuntime(userId: string | null | undefined, source: R
     }
     for (const [key, at] of delivered) if (at < now - 86400000) delivered.delete(key);
     armed = list;
-    armedText = text;
+    armedStyle = style;
     cancelTimers = scheduleReminders(list, (occurrence) => deliverOnce(occurrence, style));
   };
 
