@@ -30,6 +30,8 @@ import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from bench_floors import SCRATCH  # noqa: E402
 from data_sync import DEV_BASE, DevServer, Program, new_task  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
@@ -195,7 +197,7 @@ b.data.upsertEntity('task', id, fields).then(() => done({at}), (error) => done({
 
 # The floor that the web view's IndexedDB sets: the same number of task records put in one
 # transaction of a scratch database, with and without the tasks table's indexes.
-RAW_WRITES = """
+RAW_WRITES = SCRATCH + """
 const [count, done] = arguments;
 (async () => {
   const records = Array.from({length: count}, (_, i) => ({id: crypto.randomUUID(), userId: 'u', title: 'Task ' + i,
@@ -205,27 +207,14 @@ const [count, done] = arguments;
     deletedAt: null}));
   const time = async (indexed) => {
     const name = 'tovimar-bench-scratch-' + indexed;
-    const database = await new Promise((resolve, reject) => {
-      const open = indexedDB.open(name, 1);
-      open.onupgradeneeded = () => {
-        const store = open.result.createObjectStore('tasks', {keyPath: 'id'});
-        if (!indexed) return;
-        for (const index of ['userId', 'projectId', 'status', 'startAt', 'endAt', 'dueAt']) store.createIndex(index, index);
-        store.createIndex('tagIds', 'tagIds', {multiEntry: true});
-      };
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
-    });
+    const database = await openScratch(name, indexed, false);
     const t0 = performance.now();
-    await new Promise((resolve, reject) => {
-      const tx = database.transaction('tasks', 'readwrite');
-      for (const record of records) tx.objectStore('tasks').put(record);
-      tx.oncomplete = resolve;
-      tx.onerror = () => reject(tx.error);
-    });
+    const tx = database.transaction('tasks', 'readwrite');
+    for (const record of records) tx.objectStore('tasks').put(record);
+    await committed(tx);
     const ms = performance.now() - t0;
     database.close();
-    await new Promise((resolve) => { const del = indexedDB.deleteDatabase(name); del.onsuccess = del.onerror = resolve; });
+    await dropScratch(name);
     return ms;
   };
   return {indexed: await time(true), plain: await time(false)};
@@ -234,40 +223,24 @@ const [count, done] = arguments;
 
 # The drain's floor: each edit's record and queue entry put in one transaction of a scratch
 # database with the program's indexes; -> ms.
-RAW_EDITS = """
+RAW_EDITS = SCRATCH + """
 const [count, done] = arguments;
 (async () => {
   const name = 'tovimar-bench-scratch-edits';
-  const database = await new Promise((resolve, reject) => {
-    const open = indexedDB.open(name, 1);
-    open.onupgradeneeded = () => {
-      const store = open.result.createObjectStore('tasks', {keyPath: 'id'});
-      for (const index of ['userId', 'projectId', 'status', 'startAt', 'endAt', 'dueAt']) store.createIndex(index, index);
-      store.createIndex('tagIds', 'tagIds', {multiEntry: true});
-      const outbox = open.result.createObjectStore('outbox', {keyPath: 'queueId', autoIncrement: true});
-      outbox.createIndex('clientMutationId', 'clientMutationId', {unique: true});
-      for (const index of ['status', 'createdAt']) outbox.createIndex(index, index);
-      outbox.createIndex('entityType+entityId', ['entityType', 'entityId']);
-    };
-    open.onsuccess = () => resolve(open.result);
-    open.onerror = () => reject(open.error);
-  });
+  const database = await openScratch(name, true, true);
   const t0 = performance.now();
-  await new Promise((resolve, reject) => {
-    const tx = database.transaction(['tasks', 'outbox'], 'readwrite');
-    for (let i = 0; i < count; i += 1) {
-      const id = crypto.randomUUID();
-      tx.objectStore('tasks').put({id, userId: 'u', title: 'Edit ' + i, content: 'Notes '.repeat(12), status: 'todo', version: 1,
-        tagIds: [], dueAt: null, startAt: null, endAt: null, projectId: null, deletedAt: null});
-      tx.objectStore('outbox').add({clientMutationId: crypto.randomUUID(), entityType: 'task', entityId: id, op: 'upsert',
-        baseVersion: 1, payload: {title: 'Edit ' + i}, createdAt: new Date().toISOString(), status: 'pending', retryCount: 0});
-    }
-    tx.oncomplete = resolve;
-    tx.onerror = () => reject(tx.error);
-  });
+  const tx = database.transaction(['tasks', 'outbox'], 'readwrite');
+  for (let i = 0; i < count; i += 1) {
+    const id = crypto.randomUUID();
+    tx.objectStore('tasks').put({id, userId: 'u', title: 'Edit ' + i, content: 'Notes '.repeat(12), status: 'todo', version: 1,
+      tagIds: [], dueAt: null, startAt: null, endAt: null, projectId: null, deletedAt: null});
+    tx.objectStore('outbox').add({clientMutationId: crypto.randomUUID(), entityType: 'task', entityId: id, op: 'upsert',
+      baseVersion: 1, payload: {title: 'Edit ' + i}, createdAt: new Date().toISOString(), status: 'pending', retryCount: 0});
+  }
+  await committed(tx);
   const ms = performance.now() - t0;
   database.close();
-  await new Promise((resolve) => { const del = indexedDB.deleteDatabase(name); del.onsuccess = del.onerror = resolve; });
+  await dropScratch(name);
   return ms;
 })().then(done, (error) => done({error: String(error)}));
 """

@@ -34,6 +34,8 @@ import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from bench_floors import SCRATCH  # noqa: E402
 from data_sync import DevServer, Program  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
@@ -104,10 +106,9 @@ poll();
 # one transaction (the snapshot's floor); every table of the program's database is read with
 # getAll (a restart's floor); one task and one queue entry are put in one transaction, EDITS times
 # (an edit's floor). -> {write, read, edit: [ms...]}.
-FLOORS = """
+FLOORS = SCRATCH + """
 const [edits, done] = arguments;
 const request = (r) => new Promise((resolve, reject) => { r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });
-const finished = (tx) => new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onerror = tx.onabort = () => reject(tx.error); });
 (async () => {
   const name = (await indexedDB.databases()).map((d) => d.name).find((n) => n.startsWith('TovimarDB:') && !n.endsWith('signed-out'));
   const program = await request(indexedDB.open(name));
@@ -118,22 +119,12 @@ const finished = (tx) => new Promise((resolve, reject) => { tx.oncomplete = reso
   const tasks = all[[...program.objectStoreNames].indexOf('tasks')];
   program.close();
   const scratch = 'tovimar-bench-floor';
-  await request(indexedDB.deleteDatabase(scratch));
-  const open = indexedDB.open(scratch, 1);
-  open.onupgradeneeded = () => {
-    const store = open.result.createObjectStore('tasks', {keyPath: 'id'});
-    for (const index of ['userId', 'projectId', 'status', 'startAt', 'endAt', 'dueAt']) store.createIndex(index, index);
-    store.createIndex('tagIds', 'tagIds', {multiEntry: true});
-    const outbox = open.result.createObjectStore('outbox', {keyPath: 'queueId', autoIncrement: true});
-    outbox.createIndex('clientMutationId', 'clientMutationId', {unique: true});
-    for (const index of ['status', 'createdAt']) outbox.createIndex(index, index);
-    outbox.createIndex('entityType+entityId', ['entityType', 'entityId']);
-  };
-  const database = await request(open);
+  await dropScratch(scratch);
+  const database = await openScratch(scratch, true, true);
   t0 = performance.now();
   const put = database.transaction('tasks', 'readwrite');
   for (const task of tasks) put.objectStore('tasks').put(task);
-  await finished(put);
+  await committed(put);
   const write = performance.now() - t0;
   const edit = [];
   for (let i = 0; i < edits; i += 1) {
@@ -143,11 +134,11 @@ const finished = (tx) => new Promise((resolve, reject) => { tx.oncomplete = reso
     one.objectStore('tasks').put(task);
     one.objectStore('outbox').add({clientMutationId: crypto.randomUUID(), entityType: 'task', entityId: task.id, op: 'upsert',
       baseVersion: task.version, payload: {title: task.title}, createdAt: new Date().toISOString(), status: 'pending', retryCount: 0});
-    await finished(one);
+    await committed(one);
     edit.push(performance.now() - t0);
   }
   database.close();
-  await request(indexedDB.deleteDatabase(scratch));
+  await dropScratch(scratch);
   return {write, read, edit, tasks: tasks.length};
 })().then(done, (error) => done({error: String(error)}));
 """
