@@ -372,9 +372,12 @@ export function toTaskView(
   const tagsById = liveTagsById(tags);
   const ownTagIds = Array.isArray(task.tagIds) ? task.tagIds : [];
   const dueDate = taskDateKey(task);
-  const day = dueDate ? dayKeyToDate(dueDate) : null;
   const own = <T extends { taskId: string; deletedAt: string | null }>(records: readonly T[]) =>
     records.filter((record) => record.taskId === task.id && !record.deletedAt);
+  // The two date texts are worked out when a row first shows them: a workspace builds a view for
+  // every task, and most are never drawn.
+  let dueLabel: string | undefined;
+  let lunarTag: string | undefined;
   return {
     id: task.id,
     title: task.title,
@@ -386,8 +389,22 @@ export function toTaskView(
     priority: priorityName(task.priority),
     listId: task.projectId ?? 'inbox',
     dueDate,
-    dueLabel: taskDueLabel(task, dueDate, now),
-    lunarTag: day ? lunarDateLabel(day) : '',
+    get dueLabel(): string {
+      return (dueLabel ??= taskDueLabel(task, dueDate, now));
+    },
+    set dueLabel(text: string) {
+      dueLabel = text;
+    },
+    get lunarTag(): string {
+      if (lunarTag === undefined) {
+        const day = dueDate ? dayKeyToDate(dueDate) : null;
+        lunarTag = day ? lunarDateLabel(day) : '';
+      }
+      return lunarTag;
+    },
+    set lunarTag(text: string) {
+      lunarTag = text;
+    },
     tags: ownTagIds.flatMap((id) => {
       const tag = tagsById.get(id);
       return tag ? [tagKey(tag.name)] : [];
