@@ -106,11 +106,10 @@ export async function commitChanges(database: LocalDatabase, batch: SyncBatch, i
   await database.transaction('rw', syncTables(database), async () => {
     if (!isSnapshot && (await storedCursor(database)) > batch.lastSeq) return;
     const pending = new Map<string, OutboxEntry>();
-    await database.outbox.each((entry) => {
-      if (entry.status !== 'pending') return;
+    for (const entry of await database.outbox.where('status').equals('pending').toArray()) {
       const key = entityKey(entry);
       if (!pending.has(key)) pending.set(key, entry);
-    });
+    }
     if (isSnapshot) {
       // Records the snapshot writes again are overwritten in place rather than deleted first,
       // which spares their index entries a removal and a re-insertion.

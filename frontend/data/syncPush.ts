@@ -9,7 +9,9 @@ import {
   entityKey,
   isValidVersion,
   newerChange,
+  putByKeys,
   validateChange,
+  type AnyEntityTable,
   type LocalDatabase,
   type OutboxEntry,
 } from './localDatabase';
@@ -74,26 +76,16 @@ function uniqueById<T extends { id: string }>(records: readonly T[]): T[] {
 
 /**
  * Writes a burst of changes (a multi-select, an import) to their local records and the queue in
- * one transaction, in order; -> one result per change. A change refused before it writes
- * anything (an unknown type, a blank tag name, a reused mutation id) fails alone. When the
- * transaction itself fails, each change is written again in a transaction of its own, so that
- * one bad change does not take the others with it.
+ * one transaction, in order; -> one result per change. The records are read at once and written
+ * back in bulk, later changes of one record laid over earlier ones. A change refused before it
+ * writes anything (an unknown type, a blank tag name, a reused mutation id) fails alone. When
+ * the transaction itself fails, each change is written again in a transaction of its own, so
+ * that one bad change does not take the others with it.
  */
 export async function queueMutations(database: LocalDatabase, mutations: readonly Mutation[]): Promise<PromiseSettledResult<string>[]> {
   const tables = [...new Set(mutations.map((mutation) => database.entityTable(mutation.entityType)).filter((table) => table !== undefined))];
-  const results: PromiseSettledResult<string>[] = [];
   try {
-    await database.transaction('rw', [...tables, database.outbox], async () => {
-      results.length = 0;
-      for (const mutation of mutations) {
-        try {
-          results.push({ status: 'fulfilled', value: await writeMutation(database, mutation) });
-        } catch (reason) {
-          results.push({ status: 'rejected', reason });
-        }
-      }
-    });
-    return results;
+    return await database.transaction('rw', [...tables, database.outbox], () => writeMutations(database, mutations));
   } catch (error) {
     if (mutations.length === 1) return [{ status: 'rejected', reason: error }];
     const alone: PromiseSettledResult<string>[] = [];
@@ -102,25 +94,68 @@ export async function queueMutations(database: LocalDatabase, mutations: readonl
   }
 }
 
-/** One change's local write and queue entry; inside the caller's transaction. */
-async function writeMutation(database: LocalDatabase, mutation: Mutation): Promise<string> {
-  const table = database.entityTable(mutation.entityType);
-  if (!table) throw new Error('Invalid sync entity');
-  const clientMutationId = mutation.clientMutationId ?? platform().randomUUID();
-  const existing = await database.outbox.where('clientMutationId').equals(clientMutationId).first();
-  if (existing) {
-    if (
-      existing.entityType === mutation.entityType &&
-      existing.entityId === mutation.entityId &&
-      existing.op === mutation.op
-    ) {
-      return clientMutationId;
-    }
-    throw new Error('Mutation ID already belongs to another operation');
+/** The writes of a burst; inside the caller's transaction. */
+async function writeMutations(database: LocalDatabase, mutations: readonly Mutation[]): Promise<PromiseSettledResult<string>[]> {
+  // Only a mutation id given by the caller can already be queued; a new one is unique.
+  const given = mutations.flatMap((mutation) => (mutation.clientMutationId ? [mutation.clientMutationId] : []));
+  const queued = new Map<string, OutboxEntry>();
+  if (given.length > 0) {
+    for (const entry of await database.outbox.where('clientMutationId').anyOf(given).toArray()) queued.set(entry.clientMutationId, entry);
   }
-  const local = (await table.get(mutation.entityId)) as Record<string, unknown> | undefined;
-  const fields =
-    mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
+  const records = new Map<AnyEntityTable, Map<string, Record<string, unknown> | undefined>>();
+  for (const mutation of mutations) {
+    const table = database.entityTable(mutation.entityType);
+    if (!table) continue;
+    const ids = records.get(table) ?? new Map<string, Record<string, unknown> | undefined>();
+    ids.set(mutation.entityId, undefined);
+    records.set(table, ids);
+  }
+  for (const [table, ids] of records) {
+    const keys = [...ids.keys()];
+    const found = await table.bulkGet(keys);
+    keys.forEach((id, i) => ids.set(id, found[i] as Record<string, unknown> | undefined));
+  }
+  const written = new Map<AnyEntityTable, Set<string>>();
+  const entries: OutboxEntry[] = [];
+  const results = mutations.map((mutation): PromiseSettledResult<string> => {
+    try {
+      const table = database.entityTable(mutation.entityType);
+      if (!table) throw new Error('Invalid sync entity');
+      const clientMutationId = mutation.clientMutationId ?? platform().randomUUID();
+      const existing = queued.get(clientMutationId);
+      if (existing) {
+        if (existing.entityType === mutation.entityType && existing.entityId === mutation.entityId && existing.op === mutation.op) {
+          return { status: 'fulfilled', value: clientMutationId };
+        }
+        throw new Error('Mutation ID already belongs to another operation');
+      }
+      const held = records.get(table)!;
+      const { record, entry } = queuedChange(mutation, clientMutationId, held.get(mutation.entityId));
+      if (record) {
+        held.set(mutation.entityId, record);
+        const ids = written.get(table) ?? new Set<string>();
+        ids.add(mutation.entityId);
+        written.set(table, ids);
+      }
+      queued.set(clientMutationId, entry);
+      entries.push(entry);
+      return { status: 'fulfilled', value: clientMutationId };
+    } catch (reason) {
+      return { status: 'rejected', reason };
+    }
+  });
+  for (const [table, ids] of written) await putByKeys(table, [...ids].map((id) => records.get(table)!.get(id)!));
+  if (entries.length > 0) await database.outbox.bulkAdd(entries);
+  return results;
+}
+
+/** One change's new local record (none for a delete of a record this device lacks) and its queue entry. */
+function queuedChange(
+  mutation: Mutation,
+  clientMutationId: string,
+  local: Record<string, unknown> | undefined,
+): { record: Record<string, unknown> | undefined; entry: OutboxEntry } {
+  const fields = mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
   if (fields && mutation.entityType === 'tag') {
     const name = Object.hasOwn(fields, 'name') ? fields.name : local?.name;
     if (!isNonBlankText(name)) throw new Error('Tag name is required');
@@ -129,8 +164,9 @@ async function writeMutation(database: LocalDatabase, mutation: Mutation): Promi
   const now = new Date().toISOString();
   const localVersion = typeof local?.version === 'number' ? local.version : 0;
   const baseVersion = mutation.baseVersion !== undefined ? mutation.baseVersion : localVersion !== 0 ? localVersion : null;
+  let record: Record<string, unknown> | undefined;
   if (fields) {
-    await table.put({
+    record = {
       ...local,
       ...fields,
       id: mutation.entityId,
@@ -138,11 +174,11 @@ async function writeMutation(database: LocalDatabase, mutation: Mutation): Promi
       deletedAt: null,
       createdAt: local?.createdAt ?? fields.createdAt ?? now,
       updatedAt: now,
-    } as never);
+    };
   } else if (local) {
-    await table.put({ ...local, deletedAt: now, updatedAt: now } as never);
+    record = { ...local, deletedAt: now, updatedAt: now };
   }
-  await database.outbox.add({
+  const entry: OutboxEntry = {
     clientMutationId,
     entityType: mutation.entityType,
     entityId: mutation.entityId,
@@ -152,8 +188,8 @@ async function writeMutation(database: LocalDatabase, mutation: Mutation): Promi
     createdAt: now,
     status: 'pending',
     retryCount: 0,
-  });
-  return clientMutationId;
+  };
+  return { record, entry };
 }
 
 const isLocalBlankTag = (tag: { name?: unknown; version: number }): boolean => !isNonBlankText(tag.name) && tag.version === 0;
@@ -228,12 +264,13 @@ export async function recordRetries(database: LocalDatabase, entries: readonly O
 async function nextBatch(database: LocalDatabase): Promise<OutboxEntry[]> {
   const seen = new Set<string>();
   const batch: OutboxEntry[] = [];
-  await database.outbox.each((entry) => {
+  // One read of the queue: a cursor walk costs a round trip per entry.
+  for (const entry of await database.outbox.toArray()) {
     const key = entityKey(entry);
-    if (seen.has(key)) return;
+    if (seen.has(key)) continue;
     seen.add(key);
     if (entry.status === 'pending' && batch.length < PUSH_BATCH_SIZE) batch.push(entry);
-  });
+  }
   return batch;
 }
 
