@@ -341,8 +341,13 @@ def bench_snapshot(build, work, count, runs=3):
             first.append(applied)
             floors.append(floor)
             for _ in range(2):
-                server.ok("POST", "/__test__/force-resync", {"user_id": user_id})
-                got = checked(program.session.execute_async(RESNAPSHOT, latest), "re-snapshot")
+                # A run already on its way (a periodic one) may take the forced snapshot before the
+                # cursor is put back; the round then reads the change log instead and is taken again.
+                for _attempt in range(3):
+                    server.ok("POST", "/__test__/force-resync", {"user_id": user_id})
+                    got = checked(program.session.execute_async(RESNAPSHOT, latest), "re-snapshot")
+                    if got["snapshot"]:
+                        break
                 assert got["snapshot"] and got["count"] == count, got
                 again.append(got["ms"])
             program.session.execute("window.__bench.api.setTokens(null)")
