@@ -323,15 +323,25 @@ export async function pushPending(
     let unanswered = false;
     let conflictRemoved = false;
     await database.transaction('rw', syncTables(database), async () => {
-      for (const entry of batch) {
-        const outcome = await settleEntry(database, entry, results.get(entry.clientMutationId));
-        if (outcome === 'unanswered') unanswered = true;
-        if (outcome === 'removed-conflict') conflictRemoved = true;
-      }
+      const settle = (entry: OutboxEntry) => settleEntry(database, entry, results.get(entry.clientMutationId));
+      // The entries of a batch are of different records, and settling one touches only its own
+      // record and queue entries, so they are settled side by side, their requests in flight
+      // together. A tag merge rewrites other records and entries: a batch with a tag keeps the order.
+      const outcomes = batch.some((entry) => entry.entityType === 'tag')
+        ? await inOrder(batch, settle)
+        : await Promise.all(batch.map(settle));
+      unanswered = outcomes.includes('unanswered');
+      conflictRemoved = outcomes.includes('removed-conflict');
     });
     if (conflictRemoved) onConflictRemoved();
     if (unanswered) throw new Error('Sync push did not acknowledge every mutation');
   }
+}
+
+async function inOrder<T, R>(items: readonly T[], work: (item: T) => Promise<R>): Promise<R[]> {
+  const out: R[] = [];
+  for (const item of items) out.push(await work(item));
+  return out;
 }
 
 /** Handles one batch entry by its result; inside the push transaction. */
