@@ -5,12 +5,18 @@ Every figure is taken inside the program's web view with the page's own clock, t
 module instances the application uses (the server client, the active engine, the views' data
 access), with requests going through the shell's HTTP client:
 
-- snapshot: 10,000 tasks on the server and a cursor the server no longer serves; from the
+The task count is a parameter (5,000, 10,000 or 20,000; several in one run), and each figure that
+has one is printed beside its floor, this web view's own IndexedDB doing the same writes alone:
+
+- snapshot: the tasks on the server and a cursor the server no longer serves; from the
   sign-in (the server client's setTokens, as the sign-in screen calls it) until the snapshot's
   records and cursor are committed to the local database, and again as a re-read onto a full
-  database after a forced resync;
-- drain: 1,000 edits queued while the server refuses pushes; from lifting the refusal (and a
-  window focus, which asks for a run) until no entry is pending;
+  database after a forced resync; floor: the same number of task records put in one transaction
+  of a scratch database with the tasks table's indexes;
+- drain: 1,000 edits queued at once (as a multi-select or an import gives them) while the server
+  refuses pushes, then from lifting the refusal (and a window focus, which asks for a run) until
+  no entry is pending; the figure is queueing and draining together. Floor: the edits' records
+  and queue entries put in one transaction;
 - live: two instances of the program (own folders, own single-instance socket) signed in as one
   user, each with its live channel; from a write in one until the record is in the other's
   local database."""
@@ -24,10 +30,12 @@ import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from bench_floors import SCRATCH  # noqa: E402
 from data_sync import DEV_BASE, DevServer, Program, new_task  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
-SNAPSHOT_TASKS = 10000
+COUNTS = (10000,)
 QUEUED_EDITS = 1000
 LIVE_ROUNDS = 20
 
@@ -128,7 +136,7 @@ const [edits, done] = arguments;
 const b = window.__bench;
 (async () => {
   const t0 = performance.now();
-  for (const [id, title] of edits) await b.data.upsertEntity('task', id, {title});
+  await Promise.all(edits.map(([id, title]) => b.data.upsertEntity('task', id, {title})));
   return {ms: performance.now() - t0, pending: await b.pending()};
 })().then(done, (error) => done({error: String(error)}));
 """
@@ -189,7 +197,7 @@ b.data.upsertEntity('task', id, fields).then(() => done({at}), (error) => done({
 
 # The floor that the web view's IndexedDB sets: the same number of task records put in one
 # transaction of a scratch database, with and without the tasks table's indexes.
-RAW_WRITES = """
+RAW_WRITES = SCRATCH + """
 const [count, done] = arguments;
 (async () => {
   const records = Array.from({length: count}, (_, i) => ({id: crypto.randomUUID(), userId: 'u', title: 'Task ' + i,
@@ -199,30 +207,41 @@ const [count, done] = arguments;
     deletedAt: null}));
   const time = async (indexed) => {
     const name = 'tovimar-bench-scratch-' + indexed;
-    const database = await new Promise((resolve, reject) => {
-      const open = indexedDB.open(name, 1);
-      open.onupgradeneeded = () => {
-        const store = open.result.createObjectStore('tasks', {keyPath: 'id'});
-        if (!indexed) return;
-        for (const index of ['userId', 'projectId', 'status', 'startAt', 'endAt', 'dueAt']) store.createIndex(index, index);
-        store.createIndex('tagIds', 'tagIds', {multiEntry: true});
-      };
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
-    });
+    const database = await openScratch(name, indexed, false);
     const t0 = performance.now();
-    await new Promise((resolve, reject) => {
-      const tx = database.transaction('tasks', 'readwrite');
-      for (const record of records) tx.objectStore('tasks').put(record);
-      tx.oncomplete = resolve;
-      tx.onerror = () => reject(tx.error);
-    });
+    const tx = database.transaction('tasks', 'readwrite');
+    for (const record of records) tx.objectStore('tasks').put(record);
+    await committed(tx);
     const ms = performance.now() - t0;
     database.close();
-    await new Promise((resolve) => { const del = indexedDB.deleteDatabase(name); del.onsuccess = del.onerror = resolve; });
+    await dropScratch(name);
     return ms;
   };
   return {indexed: await time(true), plain: await time(false)};
+})().then(done, (error) => done({error: String(error)}));
+"""
+
+# The drain's floor: each edit's record and queue entry put in one transaction of a scratch
+# database with the program's indexes; -> ms.
+RAW_EDITS = SCRATCH + """
+const [count, done] = arguments;
+(async () => {
+  const name = 'tovimar-bench-scratch-edits';
+  const database = await openScratch(name, true, true);
+  const t0 = performance.now();
+  const tx = database.transaction(['tasks', 'outbox'], 'readwrite');
+  for (let i = 0; i < count; i += 1) {
+    const id = crypto.randomUUID();
+    tx.objectStore('tasks').put({id, userId: 'u', title: 'Edit ' + i, content: 'Notes '.repeat(12), status: 'todo', version: 1,
+      tagIds: [], dueAt: null, startAt: null, endAt: null, projectId: null, deletedAt: null});
+    tx.objectStore('outbox').add({clientMutationId: crypto.randomUUID(), entityType: 'task', entityId: id, op: 'upsert',
+      baseVersion: 1, payload: {title: 'Edit ' + i}, createdAt: new Date().toISOString(), status: 'pending', retryCount: 0});
+  }
+  await committed(tx);
+  const ms = performance.now() - t0;
+  database.close();
+  await dropScratch(name);
+  return ms;
 })().then(done, (error) => done({error: String(error)}));
 """
 
@@ -277,13 +296,17 @@ def start_program(build, root):
     return program
 
 
-def sign_in_with_snapshot(program, server, name, latest):
+def sign_in_with_snapshot(program, server, name, latest, count):
     got = checked(program.session.execute_async(SIGN_IN_SNAPSHOT, tokens_of(server.login(name)), latest),
                   "sign-in with a snapshot")
-    assert got["count"] == SNAPSHOT_TASKS, got["count"]
+    assert got["count"] == count, got["count"]
     snap = [r for r in got["log"] if r["path"] == "/api/v1/sync/snapshot"]
     assert snap and snap[-1]["status"] == 200, got["log"]
     return got, snap[-1]
+
+
+def beside(ms, floor):
+    return f"{ms:7.1f} ms   floor {floor:7.1f} ms   ({ms / floor:4.1f}x)"
 
 
 def server_ms(lines, request):
@@ -295,53 +318,63 @@ def server_ms(lines, request):
     return total
 
 
-def bench_snapshot(build, work, runs=3):
-    print(f"\n== Snapshot of {SNAPSHOT_TASKS:,} tasks applied (aim: under 2 s) ==", flush=True)
+def bench_snapshot(build, work, count, runs=3):
+    print(f"\n== Snapshot of {count:,} tasks applied (aim: within 1.3x of the floor) ==", flush=True)
     server = DevServer(os.path.join(work, "server-snapshot"), os.path.join(work, "server-snapshot.log"))
     program = None
-    first, again = [], []
+    first, again, floors = [], [], []
     try:
-        program = start_program(build, os.path.join(work, "snapshot"))
+        program = start_program(build, os.path.join(work, f"snapshot-{count}"))
         for run in range(runs):
-            name = f"bench-snapshot-{run}"
+            name = f"bench-snapshot-{count}-{run}"
             user_id = server.create_user(name)
-            _, latest = seed_tasks(server, server.login(name)["access_token"], SNAPSHOT_TASKS)
+            _, latest = seed_tasks(server, server.login(name)["access_token"], count)
             server.ok("POST", "/__test__/force-resync", {"user_id": user_id})
-            got, s = sign_in_with_snapshot(program, server, name, latest)
+            got, s = sign_in_with_snapshot(program, server, name, latest, count)
+            # The floor is taken in the same run, so that both see the same load of the machine.
+            floor = checked(program.session.execute_async(RAW_WRITES, count), "IndexedDB floor")["indexed"]
+            applied = got["ms"] - s["end"]
             print(f"  first sign-in, run {run + 1}: {got['ms']:7.1f} ms   (snapshot request starts at "
                   f"{s['start']:.0f} ms, head {s['head'] - s['start']:.0f} ms, body {s['end'] - s['head']:.0f} ms "
-                  f"for {s['bytes'] / 1e6:.1f} MB, then applied in {got['ms'] - s['end']:.0f} ms)", flush=True)
-            first.append(got["ms"])
+                  f"for {s['bytes'] / 1e6:.1f} MB, then applied in {applied:.0f} ms; floor {floor:.0f} ms; "
+                  f"load average {os.getloadavg()[0]:.1f})", flush=True)
+            first.append(applied)
+            floors.append(floor)
             for _ in range(2):
-                server.ok("POST", "/__test__/force-resync", {"user_id": user_id})
-                got = checked(program.session.execute_async(RESNAPSHOT, latest), "re-snapshot")
-                assert got["snapshot"] and got["count"] == SNAPSHOT_TASKS, got
+                # A run already on its way (a periodic one) may take the forced snapshot before the
+                # cursor is put back; the round then reads the change log instead and is taken again.
+                for _attempt in range(3):
+                    server.ok("POST", "/__test__/force-resync", {"user_id": user_id})
+                    got = checked(program.session.execute_async(RESNAPSHOT, latest), "re-snapshot")
+                    if got["snapshot"]:
+                        break
+                assert got["snapshot"] and got["count"] == count, got
                 again.append(got["ms"])
             program.session.execute("window.__bench.api.setTokens(null)")
-        baseline = checked(program.session.execute_async(RAW_WRITES, SNAPSHOT_TASKS), "IndexedDB baseline")
-        print(f"  first sign-in (empty database): {figures(first)}")
-        print(f"  forced resync onto the full database: {figures(again)}")
-        print(f"  baseline, this web view's IndexedDB alone: {SNAPSHOT_TASKS:,} task records put in one transaction "
-              f"in {baseline['indexed']:.0f} ms with the tasks table's indexes, {baseline['plain']:.0f} ms without "
-              f"indexes", flush=True)
-        return first, again
+        baseline = checked(program.session.execute_async(RAW_WRITES, count), "IndexedDB baseline")
+        print(f"  first sign-in, the snapshot's answer applied: {figures(first)}")
+        print(f"  floor, this web view's IndexedDB alone ({count:,} task records put in one transaction with the "
+              f"tasks table's indexes): {figures(floors)}; without indexes {baseline['plain']:.0f} ms")
+        print(f"  forced resync onto the full database (request included): {figures(again)}", flush=True)
+        return {"applied": statistics.median(first), "floor": statistics.median(floors), "again": statistics.median(again)}
     finally:
         if program:
             program.close()
         server.close()
 
 
-def bench_drain(build, work, runs=3):
-    print(f"\n== {QUEUED_EDITS:,} queued edits drained (aim: under 5 s) ==", flush=True)
+def bench_drain(build, work, count, runs=3):
+    print(f"\n== {QUEUED_EDITS:,} edits queued at once and drained, {count:,} tasks (aim: under 2 s) ==", flush=True)
     server = DevServer(os.path.join(work, "server-drain"), os.path.join(work, "server-drain.log"))
     program = None
     results = {}
     try:
-        program = start_program(build, os.path.join(work, "drain"))
-        name = "bench-drain"
+        program = start_program(build, os.path.join(work, f"drain-{count}"))
+        name = f"bench-drain-{count}"
         server.create_user(name)
-        ids, latest = seed_tasks(server, server.login(name)["access_token"], SNAPSHOT_TASKS)
+        ids, latest = seed_tasks(server, server.login(name)["access_token"], count)
         checked(program.session.execute_async(SIGN_IN_SNAPSHOT, tokens_of(server.login(name)), latest), "sign-in")
+        floor = checked(program.session.execute_async(RAW_EDITS, QUEUED_EDITS), "IndexedDB floor")
         cases = [("1,000 tasks, one edit each", [ids[i] for i in range(QUEUED_EDITS)]),
                  ("100 tasks, ten edits each", [ids[i % 100] for i in range(QUEUED_EDITS)])]
         for label, targets in cases:
@@ -354,14 +387,16 @@ def bench_drain(build, work, runs=3):
                 before = len(server.log_lines())
                 got = checked(program.session.execute_async(DRAIN, DEV_BASE), "draining")
                 pushes = [line for line in server.log_lines()[before:] if line.startswith("POST /api/v1/sync/push 200")]
-                print(f"  {label}, run {run + 1}: drained in {got['ms']:7.1f} ms with {got['pushes']} push requests "
-                      f"({got['refused']} refused), {got['requestMs']:.0f} ms of it in the requests (the server's own "
-                      f"time {server_ms(pushes, 'POST /api/v1/sync/push')} ms); queueing the edits took "
-                      f"{queued['ms']:.0f} ms", flush=True)
-                times.append(got["ms"])
-            print(f"  {label}: {figures(times)}", flush=True)
-            results[label] = times
-        return results
+                total = queued["ms"] + got["ms"]
+                print(f"  {label}, run {run + 1}: {total:7.1f} ms: queued in {queued['ms']:.0f} ms, drained in "
+                      f"{got['ms']:.0f} ms with {got['pushes']} push requests ({got['refused']} refused), "
+                      f"{got['requestMs']:.0f} ms of it in the requests (the server's own time "
+                      f"{server_ms(pushes, 'POST /api/v1/sync/push')} ms)", flush=True)
+                times.append(total)
+            print(f"  {label}: {figures(times)}; floor (the records and queue entries put in one transaction) "
+                  f"{floor:.0f} ms", flush=True)
+            results[label] = statistics.median(times)
+        return results, floor
     finally:
         if program:
             program.close()
@@ -402,19 +437,27 @@ def bench_live(build, work):
 
 
 def main():
+    """tools/bench-sync [build-folder] [task count ...] (default 10000)."""
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    counts = [int(n) for n in sys.argv[2:]] or list(COUNTS)
     work = tempfile.mkdtemp(prefix="tovimar-bench-sync-")
     try:
         print(f"Tovimar sync benchmark: {os.path.join(build, 'src', 'tovimar')}, development server {DEV_BASE}, "
-              f"{os.cpu_count()} CPUs", flush=True)
-        first, again = bench_snapshot(build, work)
-        drain = bench_drain(build, work)
+              f"{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f}", flush=True)
+        snapshots, drains = {}, {}
+        for count in counts:
+            snapshots[count] = bench_snapshot(build, work, count)
+            drains[count] = bench_drain(build, work, count)
         live = bench_live(build, work)
-        print("\n== Summary (median) ==")
-        print(f"  snapshot of {SNAPSHOT_TASKS:,} tasks, first sign-in: {statistics.median(first):.0f} ms; "
-              f"forced resync: {statistics.median(again):.0f} ms   (aim < 2000 ms)")
-        for label, times in drain.items():
-            print(f"  {QUEUED_EDITS:,} queued edits drained, {label}: {statistics.median(times):.0f} ms   (aim < 5000 ms)")
+        print("\n== Summary (median; floor = this web view's IndexedDB alone) ==")
+        for count in counts:
+            snap = snapshots[count]
+            print(f"  {count:,} tasks: snapshot applied {beside(snap['applied'], snap['floor'])}   (aim: 1.3x); "
+                  f"forced resync {snap['again']:.0f} ms")
+            results, floor = drains[count]
+            for label, ms in results.items():
+                print(f"  {count:,} tasks: {QUEUED_EDITS:,} edits queued and drained, {label}: {beside(ms, floor)}   "
+                      f"(aim: 2000 ms)")
         print(f"  live channel, one client to another: {statistics.median(live):.0f} ms   (aim < 1000 ms)")
     finally:
         shutil.rmtree(work, ignore_errors=True)

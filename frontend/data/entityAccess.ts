@@ -1,9 +1,10 @@
 // Record writes through the outbox and the live lists of the signed-in user's records, as the
 // views read and write them.
 
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { startTransition, useEffect, useState, useSyncExternalStore } from 'react';
 import type { EntityRecordMap, EntityType } from '../ground/entities';
-import { db, liveQuery, subscribeDatabase, type LocalDatabase } from './localDatabase';
+import { liveEntityRecords } from './liveQueries';
+import { db, subscribeDatabase, type LocalDatabase } from './localDatabase';
 import { signedInUser, useCurrentUserId } from './sessionUser';
 import { activeSyncEngine } from './syncEngine';
 
@@ -41,15 +42,7 @@ function useCurrentDatabase(): LocalDatabase {
   return useSyncExternalStore(subscribeDb, readDb, readDb);
 }
 
-/** Whether a record is one of the user's live records shown by the views. */
-export function isVisibleRecord(entityType: EntityType, record: Record<string, unknown>, userId: string): boolean {
-  if (!userId || record.deletedAt) return false;
-  if (entityType === 'userProfile') return record.id === userId;
-  if (record.userId !== userId) return false;
-  // A tag without a name cannot be shown or chosen; the server may still hold one.
-  if (entityType === 'tag') return typeof record.name === 'string' && record.name.trim() !== '';
-  return true;
-}
+export { isVisibleRecord } from './liveQueries';
 
 const noRecords: never[] = [];
 
@@ -64,18 +57,13 @@ export function useEntityRecords<T extends EntityType>(entityType: T): EntityRec
   const userId = useCurrentUserId();
   const [state, setState] = useState<{ key: unknown[]; records: EntityRecordMap[T][] }>({ key: [], records: [] });
   useEffect(() => {
-    const table = database.entityTable(entityType);
-    if (!userId || !table) return undefined;
+    if (!userId || !database.entityTable(entityType)) return undefined;
     const key = [database, entityType, userId];
-    const subscription = liveQuery(() => table.toArray()).subscribe({
-      next: (all) =>
-        setState({
-          key,
-          records: all.filter((record) => isVisibleRecord(entityType, record, userId)) as unknown as EntityRecordMap[T][],
-        }),
-      error: (error: unknown) => console.error('Tovimar local data subscription failed', error),
-    });
-    return () => subscription.unsubscribe();
+    // A new list renders as a transition: the render of thousands of records yields to input
+    // and to the database's own events, so a burst of writes is not held up by the lists it changes.
+    return liveEntityRecords(database, entityType, userId).subscribe((records) =>
+      startTransition(() => setState({ key, records: records as EntityRecordMap[T][] })),
+    );
   }, [database, entityType, userId]);
   const current = state.key[0] === database && state.key[1] === entityType && state.key[2] === userId;
   return userId && current ? state.records : noRecords;

@@ -240,23 +240,39 @@ export function sameStoredValue(a: unknown, b: unknown): boolean {
 }
 
 /**
- * Applies one server change to its local table; call inside the caller's transaction. A change
- * the record already holds writes nothing: the pull from 0 at every start brings the whole
- * change log again, and each rewritten record would make the live lists read their whole table
- * again, page after page.
+ * What one server change makes of a local record: the record to write, or undefined when the
+ * record already holds it (or something newer). A change the record already holds writes
+ * nothing: the pull from 0 at every start brings the whole change log again, and each rewritten
+ * record would make the live lists read it again, page after page.
  */
+export function changedRecord(local: Record<string, unknown> | undefined, change: SyncChange): Record<string, unknown> | undefined {
+  const v = changeVersion(change);
+  if (local && (local.version as number) > v) return undefined;
+  if (change.op === 'upsert') {
+    const record = upsertRecord(change);
+    if (!record || (local && local.version === v && sameStoredValue(local, record))) return undefined;
+    return record;
+  }
+  if (!local || (local.version === v && local.deletedAt === change.deletedAt)) return undefined;
+  return { ...local, version: v, deletedAt: change.deletedAt };
+}
+
+/** Applies one server change to its local table; call inside the caller's transaction. */
 export async function applyChange(change: SyncChange, database: LocalDatabase = db): Promise<void> {
   const table = database.entityTable(change.entityType);
   if (!table) throw new Error('Invalid sync entity');
-  const local = await table.get(change.entityId);
-  const v = changeVersion(change);
-  if (local && local.version > v) return;
-  if (change.op === 'upsert') {
-    const record = upsertRecord(change);
-    if (!record || (local && local.version === v && sameStoredValue(local, record))) return;
-    await table.put(record as EntityRecord & Record<string, unknown>);
-  } else if (local) {
-    if (local.version === v && local.deletedAt === change.deletedAt) return;
-    await table.put({ ...local, version: v, deletedAt: change.deletedAt });
+  const record = changedRecord(await table.get(change.entityId), change);
+  if (record) await table.put(record as EntityRecord & Record<string, unknown>);
+}
+
+// Dexie names the keys of a write of fewer than 50 records to its change listeners, and
+// announces a larger one as a change of the whole table, which makes every live list of that
+// table read it again.
+const KEYED_WRITE = 49;
+
+/** Writes records in bulk in writes small enough to be announced by their keys; inside the caller's transaction. */
+export async function putByKeys(table: AnyEntityTable, records: readonly Record<string, unknown>[]): Promise<void> {
+  for (let start = 0; start < records.length; start += KEYED_WRITE) {
+    await table.bulkPut(records.slice(start, start + KEYED_WRITE) as (EntityRecord & Record<string, unknown>)[]);
   }
 }

@@ -13,7 +13,7 @@ import {
   purgeDirtyTags,
   purgeLegacyOutbox,
   pushPending,
-  queueMutation,
+  queueMutations,
   recordRetries,
   type Mutation,
 } from './syncPush';
@@ -214,11 +214,44 @@ export class SyncEngine {
 
   // ---- outbox and push ----
 
-  async enqueueMutation(mutation: Mutation): Promise<string> {
-    this.assertWorkspace();
-    const clientMutationId = await queueMutation(this.db, mutation);
-    this.schedule(this.debounceMs);
-    return clientMutationId;
+  // Writes asked for while a write is being committed wait and go together in the next
+  // transaction: a burst of edits costs a few transactions, not one each.
+  private queued: { mutation: Mutation; resolve(id: string): void; reject(error: unknown): void }[] = [];
+  private queueing = false;
+
+  enqueueMutation(mutation: Mutation): Promise<string> {
+    try {
+      this.assertWorkspace();
+    } catch (error) {
+      return Promise.reject(error as Error);
+    }
+    return new Promise<string>((resolve, reject) => {
+      this.queued.push({ mutation, resolve, reject });
+      if (!this.queueing) void this.writeQueued();
+    });
+  }
+
+  private async writeQueued(): Promise<void> {
+    this.queueing = true;
+    try {
+      while (this.queued.length > 0) {
+        const burst = this.queued.splice(0);
+        let results: PromiseSettledResult<string>[];
+        try {
+          results = await queueMutations(this.db, burst.map((item) => item.mutation));
+        } catch (error) {
+          results = burst.map(() => ({ status: 'rejected', reason: error }));
+        }
+        if (results.some((result) => result.status === 'fulfilled')) this.schedule(this.debounceMs);
+        burst.forEach((item, i) => {
+          const result = results[i]!;
+          if (result.status === 'fulfilled') item.resolve(result.value);
+          else item.reject(result.reason);
+        });
+      }
+    } finally {
+      this.queueing = false;
+    }
   }
 
   /** Removes queued tag upserts without a name, and local blank-named tags the server never had. */

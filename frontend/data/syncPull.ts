@@ -7,9 +7,11 @@ import { isEntityType, type EntityType, type SyncChange } from '../ground/entiti
 import type { SyncEvent } from './liveChannel';
 import {
   applyChange,
+  changedRecord,
   entityKey,
   isValidVersion,
   newerChange,
+  putByKeys,
   upsertRecord,
   validateChange,
   type AnyEntityTable,
@@ -104,21 +106,28 @@ export async function commitChanges(database: LocalDatabase, batch: SyncBatch, i
   await database.transaction('rw', syncTables(database), async () => {
     if (!isSnapshot && (await storedCursor(database)) > batch.lastSeq) return;
     const pending = new Map<string, OutboxEntry>();
-    await database.outbox.each((entry) => {
-      if (entry.status !== 'pending') return;
+    for (const entry of await database.outbox.where('status').equals('pending').toArray()) {
       const key = entityKey(entry);
       if (!pending.has(key)) pending.set(key, entry);
-    });
+    }
     if (isSnapshot) {
+      // Records the snapshot writes again are overwritten in place rather than deleted first,
+      // which spares their index entries a removal and a re-insertion.
+      const upserted = new Set(batch.changes.filter((change) => change.op === 'upsert').map(entityKey));
       for (const [type, table] of database.entityTables) {
         // Preferences and the profile are written through their own endpoints and never
         // queued; a snapshot that does not list them leaves them in place.
         if ((type === 'userPreferences' || type === 'userProfile') && !batch.listedTypes?.has(type)) continue;
         const ids = (await table.toCollection().primaryKeys()) as string[];
-        await table.bulkDelete(ids.filter((id) => !pending.has(entityKey({ entityType: type, entityId: id }))));
+        await table.bulkDelete(
+          ids.filter((id) => {
+            const key = entityKey({ entityType: type, entityId: id });
+            return !pending.has(key) && !upserted.has(key);
+          }),
+        );
       }
-      // Every record without a pending change was just removed, so applying an upsert is a
-      // plain write: done table by table in bulk.
+      // Every record without a pending change was removed or is about to be overwritten, so
+      // applying an upsert is a plain write: done table by table in bulk.
       const writes = new Map<AnyEntityTable, Record<string, unknown>[]>();
       for (const change of batch.changes) {
         const entry = pending.get(entityKey(change));
@@ -138,15 +147,39 @@ export async function commitChanges(database: LocalDatabase, batch: SyncBatch, i
       for (const [table, records] of writes) await table.bulkPut(records as never[]);
       for (const entry of pending.values()) if (entry.remoteChange) await database.outbox.put(entry);
     } else {
+      // The touched records of each table are read at once, the changes applied to them in
+      // order, and what changed is written back in bulk.
+      const local = new Map<AnyEntityTable, Map<string, Record<string, unknown> | undefined>>();
+      for (const change of batch.changes) {
+        if (pending.has(entityKey(change))) continue;
+        const table = database.entityTable(change.entityType)!;
+        const ids = local.get(table) ?? new Map<string, Record<string, unknown> | undefined>();
+        ids.set(change.entityId, undefined);
+        local.set(table, ids);
+      }
+      for (const [table, records] of local) {
+        const ids = [...records.keys()];
+        const found = await table.bulkGet(ids);
+        ids.forEach((id, i) => records.set(id, found[i]));
+      }
+      const written = new Map<AnyEntityTable, Set<string>>();
       for (const change of batch.changes) {
         const entry = pending.get(entityKey(change));
         if (entry) {
           entry.remoteChange = newerChange(entry.remoteChange, change);
           await database.outbox.put(entry);
-        } else {
-          await applyChange(change, database);
+          continue;
         }
+        const table = database.entityTable(change.entityType)!;
+        const records = local.get(table)!;
+        const record = changedRecord(records.get(change.entityId), change);
+        if (!record) continue;
+        records.set(change.entityId, record);
+        const ids = written.get(table) ?? new Set<string>();
+        ids.add(change.entityId);
+        written.set(table, ids);
       }
+      for (const [table, ids] of written) await putByKeys(table, [...ids].map((id) => local.get(table)!.get(id)!));
     }
     await setCursor(database, batch.lastSeq);
   });

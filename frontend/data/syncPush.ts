@@ -9,7 +9,9 @@ import {
   entityKey,
   isValidVersion,
   newerChange,
+  putByKeys,
   validateChange,
+  type AnyEntityTable,
   type LocalDatabase,
   type OutboxEntry,
 } from './localDatabase';
@@ -73,60 +75,122 @@ function uniqueById<T extends { id: string }>(records: readonly T[]): T[] {
   return [...new Map(records.map((record) => [record.id, record])).values()];
 }
 
-/** Writes the change to the local record and queues it, in one transaction; -> the client mutation id. */
-export async function queueMutation(database: LocalDatabase, mutation: Mutation): Promise<string> {
-  const table = database.entityTable(mutation.entityType);
-  if (!table) throw new Error('Invalid sync entity');
-  const clientMutationId = mutation.clientMutationId ?? platform().randomUUID();
-  await database.transaction('rw', table, database.outbox, async () => {
-    const existing = await database.outbox.where('clientMutationId').equals(clientMutationId).first();
-    if (existing) {
-      if (
-        existing.entityType === mutation.entityType &&
-        existing.entityId === mutation.entityId &&
-        existing.op === mutation.op
-      ) {
-        return;
+/**
+ * Writes a burst of changes (a multi-select, an import) to their local records and the queue in
+ * one transaction, in order; -> one result per change. The records are read at once and written
+ * back in bulk, later changes of one record laid over earlier ones. A change refused before it
+ * writes anything (an unknown type, a blank tag name, a reused mutation id) fails alone. When
+ * the transaction itself fails, each change is written again in a transaction of its own, so
+ * that one bad change does not take the others with it.
+ */
+export async function queueMutations(database: LocalDatabase, mutations: readonly Mutation[]): Promise<PromiseSettledResult<string>[]> {
+  const tables = [...new Set(mutations.map((mutation) => database.entityTable(mutation.entityType)).filter((table) => table !== undefined))];
+  try {
+    return await database.transaction('rw', [...tables, database.outbox], () => writeMutations(database, mutations));
+  } catch (error) {
+    if (mutations.length === 1) return [{ status: 'rejected', reason: error }];
+    const alone: PromiseSettledResult<string>[] = [];
+    for (const mutation of mutations) alone.push(...(await queueMutations(database, [mutation])));
+    return alone;
+  }
+}
+
+/** The writes of a burst; inside the caller's transaction. */
+async function writeMutations(database: LocalDatabase, mutations: readonly Mutation[]): Promise<PromiseSettledResult<string>[]> {
+  // Only a mutation id given by the caller can already be queued; a new one is unique.
+  const given = mutations.flatMap((mutation) => (mutation.clientMutationId ? [mutation.clientMutationId] : []));
+  const queued = new Map<string, OutboxEntry>();
+  if (given.length > 0) {
+    for (const entry of await database.outbox.where('clientMutationId').anyOf(given).toArray()) queued.set(entry.clientMutationId, entry);
+  }
+  const records = new Map<AnyEntityTable, Map<string, Record<string, unknown> | undefined>>();
+  for (const mutation of mutations) {
+    const table = database.entityTable(mutation.entityType);
+    if (!table) continue;
+    const ids = records.get(table) ?? new Map<string, Record<string, unknown> | undefined>();
+    ids.set(mutation.entityId, undefined);
+    records.set(table, ids);
+  }
+  for (const [table, ids] of records) {
+    const keys = [...ids.keys()];
+    const found = await table.bulkGet(keys);
+    keys.forEach((id, i) => ids.set(id, found[i] as Record<string, unknown> | undefined));
+  }
+  const written = new Map<AnyEntityTable, Set<string>>();
+  const entries: OutboxEntry[] = [];
+  const results = mutations.map((mutation): PromiseSettledResult<string> => {
+    try {
+      const table = database.entityTable(mutation.entityType);
+      if (!table) throw new Error('Invalid sync entity');
+      const clientMutationId = mutation.clientMutationId ?? platform().randomUUID();
+      const existing = queued.get(clientMutationId);
+      if (existing) {
+        if (existing.entityType === mutation.entityType && existing.entityId === mutation.entityId && existing.op === mutation.op) {
+          return { status: 'fulfilled', value: clientMutationId };
+        }
+        throw new Error('Mutation ID already belongs to another operation');
       }
-      throw new Error('Mutation ID already belongs to another operation');
+      const held = records.get(table)!;
+      const { record, entry } = queuedChange(mutation, clientMutationId, held.get(mutation.entityId));
+      if (record) {
+        held.set(mutation.entityId, record);
+        const ids = written.get(table) ?? new Set<string>();
+        ids.add(mutation.entityId);
+        written.set(table, ids);
+      }
+      queued.set(clientMutationId, entry);
+      entries.push(entry);
+      return { status: 'fulfilled', value: clientMutationId };
+    } catch (reason) {
+      return { status: 'rejected', reason };
     }
-    const local = (await table.get(mutation.entityId)) as Record<string, unknown> | undefined;
-    const fields =
-      mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
-    if (fields && mutation.entityType === 'tag') {
-      const name = Object.hasOwn(fields, 'name') ? fields.name : local?.name;
-      if (!isNonBlankText(name)) throw new Error('Tag name is required');
-      fields.name = name;
-    }
-    const now = new Date().toISOString();
-    const localVersion = typeof local?.version === 'number' ? local.version : 0;
-    const baseVersion = mutation.baseVersion !== undefined ? mutation.baseVersion : localVersion !== 0 ? localVersion : null;
-    if (fields) {
-      await table.put({
-        ...local,
-        ...fields,
-        id: mutation.entityId,
-        version: localVersion,
-        deletedAt: null,
-        createdAt: local?.createdAt ?? fields.createdAt ?? now,
-        updatedAt: now,
-      } as never);
-    } else if (local) {
-      await table.put({ ...local, deletedAt: now, updatedAt: now } as never);
-    }
-    await database.outbox.add({
-      clientMutationId,
-      entityType: mutation.entityType,
-      entityId: mutation.entityId,
-      op: mutation.op,
-      baseVersion,
-      payload: fields,
-      createdAt: now,
-      status: 'pending',
-      retryCount: 0,
-    });
   });
-  return clientMutationId;
+  for (const [table, ids] of written) await putByKeys(table, [...ids].map((id) => records.get(table)!.get(id)!));
+  if (entries.length > 0) await database.outbox.bulkAdd(entries);
+  return results;
+}
+
+/** One change's new local record (none for a delete of a record this device lacks) and its queue entry. */
+function queuedChange(
+  mutation: Mutation,
+  clientMutationId: string,
+  local: Record<string, unknown> | undefined,
+): { record: Record<string, unknown> | undefined; entry: OutboxEntry } {
+  const fields = mutation.op === 'upsert' ? ownFields(mutation.payload ?? {}, ['id', 'version', 'deletedAt']) : null;
+  if (fields && mutation.entityType === 'tag') {
+    const name = Object.hasOwn(fields, 'name') ? fields.name : local?.name;
+    if (!isNonBlankText(name)) throw new Error('Tag name is required');
+    fields.name = name;
+  }
+  const now = new Date().toISOString();
+  const localVersion = typeof local?.version === 'number' ? local.version : 0;
+  const baseVersion = mutation.baseVersion !== undefined ? mutation.baseVersion : localVersion !== 0 ? localVersion : null;
+  let record: Record<string, unknown> | undefined;
+  if (fields) {
+    record = {
+      ...local,
+      ...fields,
+      id: mutation.entityId,
+      version: localVersion,
+      deletedAt: null,
+      createdAt: local?.createdAt ?? fields.createdAt ?? now,
+      updatedAt: now,
+    };
+  } else if (local) {
+    record = { ...local, deletedAt: now, updatedAt: now };
+  }
+  const entry: OutboxEntry = {
+    clientMutationId,
+    entityType: mutation.entityType,
+    entityId: mutation.entityId,
+    op: mutation.op,
+    baseVersion,
+    payload: fields,
+    createdAt: now,
+    status: 'pending',
+    retryCount: 0,
+  };
+  return { record, entry };
 }
 
 const isLocalBlankTag = (tag: { name?: unknown; version: number }): boolean => !isNonBlankText(tag.name) && tag.version === 0;
@@ -201,12 +265,13 @@ export async function recordRetries(database: LocalDatabase, entries: readonly O
 async function nextBatch(database: LocalDatabase): Promise<OutboxEntry[]> {
   const seen = new Set<string>();
   const batch: OutboxEntry[] = [];
-  await database.outbox.each((entry) => {
+  // One read of the queue: a cursor walk costs a round trip per entry.
+  for (const entry of await database.outbox.toArray()) {
     const key = entityKey(entry);
-    if (seen.has(key)) return;
+    if (seen.has(key)) continue;
     seen.add(key);
     if (entry.status === 'pending' && batch.length < PUSH_BATCH_SIZE) batch.push(entry);
-  });
+  }
   return batch;
 }
 
@@ -259,15 +324,25 @@ export async function pushPending(
     let unanswered = false;
     let conflictRemoved = false;
     await database.transaction('rw', syncTables(database), async () => {
-      for (const entry of batch) {
-        const outcome = await settleEntry(database, entry, results.get(entry.clientMutationId));
-        if (outcome === 'unanswered') unanswered = true;
-        if (outcome === 'removed-conflict') conflictRemoved = true;
-      }
+      const settle = (entry: OutboxEntry) => settleEntry(database, entry, results.get(entry.clientMutationId));
+      // The entries of a batch are of different records, and settling one touches only its own
+      // record and queue entries, so they are settled side by side, their requests in flight
+      // together. A tag merge rewrites other records and entries: a batch with a tag keeps the order.
+      const outcomes = batch.some((entry) => entry.entityType === 'tag')
+        ? await inOrder(batch, settle)
+        : await Promise.all(batch.map(settle));
+      unanswered = outcomes.includes('unanswered');
+      conflictRemoved = outcomes.includes('removed-conflict');
     });
     if (conflictRemoved) onConflictRemoved();
     if (unanswered) throw new Error('Sync push did not acknowledge every mutation');
   }
+}
+
+async function inOrder<T, R>(items: readonly T[], work: (item: T) => Promise<R>): Promise<R[]> {
+  const out: R[] = [];
+  for (const item of items) out.push(await work(item));
+  return out;
 }
 
 /** Handles one batch entry by its result; inside the push transaction. */

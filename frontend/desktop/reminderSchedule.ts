@@ -52,8 +52,22 @@ export function computeTaskReminders(tasks: readonly ReminderTask[], now: number
   const out: ReminderOccurrence[] = [];
   for (const task of tasks) {
     if (task.deletedAt || task.status !== 'todo') continue;
-    const timing = taskReminderTiming(task);
-    if (!timing) continue;
+    for (const occurrence of taskOccurrences(task)) if (occurrence.at > now) out.push(occurrence);
+  }
+  return out;
+}
+
+// The loop asks again after every change of any task; a record object that did not change
+// keeps its reminders.
+const occurrencesOf = new WeakMap<ReminderTask, readonly ReminderOccurrence[]>();
+
+/** Every reminder of a task, past ones too. */
+function taskOccurrences(task: ReminderTask): readonly ReminderOccurrence[] {
+  const known = occurrencesOf.get(task);
+  if (known) return known;
+  const timing = taskReminderTiming(task);
+  let found: ReminderOccurrence[] = [];
+  if (timing) {
     const start = Date.parse(timing.startAt);
     const decoded = decodeReminderOffsets(task.reminderOffsets);
     const offsets = [...decoded.offsets].sort((a, b) => a - b);
@@ -66,14 +80,15 @@ export function computeTaskReminders(tasks: readonly ReminderTask[], now: number
       persistent: decoded.persistent,
       timing,
     };
-    const found: ReminderOccurrence[] = used.map((offset) => ({ ...base, id: `${task.id}:${offset}`, at: start - offset * 60000 }));
+    found = used.map((offset) => ({ ...base, id: `${task.id}:${offset}`, at: start - offset * 60000 }));
     if (decoded.atEnd) {
       const end = timing.endAt ? Date.parse(timing.endAt) : start;
       found.push({ ...base, id: `${task.id}:end`, at: end });
     }
-    for (const occurrence of found) if (Number.isFinite(occurrence.at) && occurrence.at > now) out.push(occurrence);
+    found = found.filter((occurrence) => Number.isFinite(occurrence.at));
   }
-  return out;
+  occurrencesOf.set(task, found);
+  return found;
 }
 
 /** The key of one delivery, also the card's id: the occurrence id and its instant. */

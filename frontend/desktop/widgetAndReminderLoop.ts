@@ -5,7 +5,8 @@
 
 import type { FocusSessionRecord, TaskRecord } from '../ground/entities';
 import { api } from '../data/apiClient';
-import { db, liveQuery } from '../data/localDatabase';
+import { liveEntityRecords, type LiveRecords } from '../data/liveQueries';
+import { db } from '../data/localDatabase';
 import { upsertEntity } from '../data/entityAccess';
 import { useI18nStore } from '../i18n';
 import {
@@ -23,6 +24,7 @@ import { focusStatusOf, widgetFeedSignature } from './widgetFeed';
 
 export const RECOMPUTE_INTERVAL_MS = 60000;
 export const SNOOZE_MS = 900000;
+const RUNTIME_SETTLE_MS = 50;
 
 /** Where the loop reads and writes; the local database unless a test gives another. */
 export interface RuntimeSource {
@@ -36,11 +38,29 @@ export interface RuntimeSource {
   completeTask(taskId: string, completedAt: string): Promise<unknown>;
 }
 
+/**
+ * The tasks the loop can act on: open ones with a time (they may have reminders) and any dated
+ * within a day of now (the widget's list of today, in whatever zone the device is).
+ */
+export function runtimeTasks(tasks: readonly TaskRecord[], now: number): TaskRecord[] {
+  return tasks.filter((task) => {
+    const when = task.dueAt || task.startAt;
+    if (!when || task.deletedAt) return false;
+    if (task.status === 'todo') return true;
+    return Math.abs(Date.parse(when) - now) <= 36 * 3600000;
+  });
+}
+
 export function localRuntimeSource(): RuntimeSource {
+  // The watched lists are the ones the views share; the loop reads what they hold instead of
+  // reading the tables again after each change.
+  let watched: { userId: string; tasks: LiveRecords<TaskRecord>; sessions: LiveRecords<FocusSessionRecord> } | null = null;
+  const held = <T>(userId: string, pick: (w: NonNullable<typeof watched>) => LiveRecords<T>): readonly T[] | null =>
+    watched && watched.userId === userId ? pick(watched).current() : null;
   return {
     workspaceKey: () => api.getWorkspaceKey(),
-    readTasks: (userId) => db.tasks.where('userId').equals(userId).toArray(),
-    readFocusSessions: (userId) => db.focusSessions.where('userId').equals(userId).toArray(),
+    readTasks: async (userId) => runtimeTasks(held(userId, (w) => w.tasks) ?? (await db.tasks.where('userId').equals(userId).toArray()), Date.now()),
+    readFocusSessions: async (userId) => [...(held(userId, (w) => w.sessions) ?? (await db.focusSessions.where('userId').equals(userId).toArray()))],
     readTask: (_userId, taskId) => db.tasks.get(taskId),
     readReminderStyle: async (userId) => ((await db.userPreferences.get(userId))?.reminderStyle === 'toast' ? 'toast' : 'card'),
     watch: (userId, onChange) => {
@@ -48,20 +68,34 @@ export function localRuntimeSource(): RuntimeSource {
         onChange();
         return () => undefined;
       }
-      const database = db;
-      const subscription = liveQuery(() =>
-        Promise.all([
-          database.tasks.where('userId').equals(userId).toArray(),
-          database.focusSessions.where('userId').equals(userId).toArray(),
-        ]),
-      ).subscribe({
-        next: () => onChange(),
-        error: (error: unknown) => console.error('Tovimar native data subscription failed', error),
-      });
-      return () => subscription.unsubscribe();
+      const own = { userId, tasks: liveEntityRecords(db, 'task', userId), sessions: liveEntityRecords(db, 'focusSession', userId) };
+      watched = own;
+      let subscribed = false;
+      // A burst of writes (an edit and its acknowledgement, a page of a pull) is taken in once.
+      let soon: ReturnType<typeof setTimeout> | undefined;
+      const changed = (): void => {
+        if (!subscribed || !own.tasks.current() || !own.sessions.current() || soon !== undefined) return;
+        soon = setTimeout(() => {
+          soon = undefined;
+          onChange();
+        }, RUNTIME_SETTLE_MS);
+      };
+      const stops = [own.tasks.subscribe(changed), own.sessions.subscribe(changed)];
+      subscribed = true;
+      changed();
+      return () => {
+        clearTimeout(soon);
+        for (const stop of stops) stop();
+        if (watched === own) watched = null;
+      };
     },
     completeTask: (taskId, completedAt) => upsertEntity('task', taskId, { status: 'completed', completedAt }),
   };
+}
+
+// A task record that did not change keeps its occurrence objects, so most are the same object.
+function sameOccurrences(a: readonly ReminderOccurrence[], b: readonly ReminderOccurrence[]): boolean {
+  return a.length === b.length && a.every((x, i) => x === b[i] || JSON.stringify(x) === JSON.stringify(b[i]));
 }
 
 /** Starts the loop for the user (none: signed out); -> its stop function. */
@@ -71,7 +105,7 @@ export function startWidgetAndReminderLoop(userId: string | null | undefined, so
   let active = true;
   let chain: Promise<void> = Promise.resolve();
   let cancelTimers: (() => void) | null = null;
-  let armedText = '';
+  let armedStyle: ReminderStyle | null = null;
   let armed: ReminderOccurrence[] = [];
   let lastFeed = '';
   const delivered = new Map<string, number>();
@@ -109,8 +143,7 @@ export function startWidgetAndReminderLoop(userId: string | null | undefined, so
     const list = computeTaskReminders(tasks, Date.now());
     const style: ReminderStyle = user ? await source.readReminderStyle(user) : 'card';
     if (!current()) return;
-    const text = JSON.stringify([list, style]);
-    if (text === armedText) return;
+    if (style === armedStyle && sameOccurrences(list, armed)) return;
     cancelTimers?.();
     // An armed reminder that fell due but whose timer had not run yet when this list was read
     // is delivered now, instead of being dropped with its cancelled timer.
@@ -123,7 +156,7 @@ export function startWidgetAndReminderLoop(userId: string | null | undefined, so
     }
     for (const [key, at] of delivered) if (at < now - 86400000) delivered.delete(key);
     armed = list;
-    armedText = text;
+    armedStyle = style;
     cancelTimers = scheduleReminders(list, (occurrence) => deliverOnce(occurrence, style));
   };
 

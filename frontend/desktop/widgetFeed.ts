@@ -20,18 +20,26 @@ export function focusStatusOf(sessions: readonly FeedSession[]): FocusStatusText
   return newest ? (newest.status as 'running' | 'paused') : 'idle';
 }
 
+// The day of each task record: the main window asks after every change of any task.
+const taskDays = new WeakMap<FeedTask, string>();
+
 const labelKeys = { running: 'runtime.focusRunning', paused: 'runtime.focusPaused', idle: 'runtime.focusIdle' } as const;
 
 /** The signature of today's tasks (device zone), the focus status and its label in the current locale. */
 export function widgetFeedSignature(tasks: readonly FeedTask[], status: FocusStatusText, now: Date = new Date()): string {
   const today = zonedDayKey(now);
-  const items = tasks
-    .filter((task) => {
+  const dayOf = (task: FeedTask): string => {
+    let day = taskDays.get(task);
+    if (day === undefined) {
       const when = task.dueAt || task.startAt;
-      if (!when || task.status === 'abandoned') return false;
-      const time = Date.parse(when);
-      return Number.isFinite(time) && zonedDayKey(time) === today;
-    })
+      const time = when ? Date.parse(when) : Number.NaN;
+      day = Number.isFinite(time) ? zonedDayKey(time) : '';
+      taskDays.set(task, day);
+    }
+    return day;
+  };
+  const items = tasks
+    .filter((task) => task.status !== 'abandoned' && dayOf(task) === today)
     .map((task, index) => ({ task, index }))
     .sort((a, b) => {
       const done = Number(a.task.status === 'completed') - Number(b.task.status === 'completed');

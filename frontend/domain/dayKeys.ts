@@ -74,6 +74,9 @@ export function daysInMonth(year: number, month: number): number {
 
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 
+
+const zonedTexts = new Map<string, string>();
+
 /**
  * Wall time "YYYY-MM-DDTHH:MM" of an instant in `zone` (hours 00-23). A bare day key comes
  * back unchanged, an empty or unparsable value gives the empty text.
@@ -83,12 +86,19 @@ export function formatZonedDateTime(value: string | number | Date | null | undef
   if (typeof value === 'string' && DAY_KEY.test(value)) return value;
   const time = value instanceof Date ? value.getTime() : typeof value === 'number' ? value : Date.parse(value);
   if (!Number.isFinite(time)) return '';
+  // Thousands of task views ask for a few hundred instants; the platform's formatting is the cost.
+  const key = `${zone}|${time}`;
+  const cached = zonedTexts.get(key);
+  if (cached !== undefined) return cached;
   const parts: Record<string, string> = {};
   for (const part of zonedFormatter(zone || deviceTimeZone).formatToParts(time)) {
     if (part.type !== 'literal') parts[part.type] = part.value;
   }
   const year = (parts.year ?? '').padStart(4, '0');
-  return `${year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
+  const text = `${year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
+  if (zonedTexts.size >= 20000) zonedTexts.clear();
+  zonedTexts.set(key, text);
+  return text;
 }
 
 /** Day key of an instant in `zone` (the device's zone unless given; a refused zone reads as the device's). */

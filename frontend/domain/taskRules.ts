@@ -350,6 +350,18 @@ export function taskDueLabel(task: TimedTask, dueDate: string, now: Date): strin
   return [dayText, timeText].filter(Boolean).join(' · ');
 }
 
+// One lookup per tag list: every view of a render is built against the same list.
+const tagLookups = new WeakMap<readonly TagRecord[], Map<string, TagRecord>>();
+
+function liveTagsById(tags: readonly TagRecord[]): Map<string, TagRecord> {
+  let found = tagLookups.get(tags);
+  if (!found) {
+    found = new Map(tags.filter((tag) => !tag.deletedAt).map((tag) => [tag.id, tag]));
+    tagLookups.set(tags, found);
+  }
+  return found;
+}
+
 /** The record the task screens render. */
 export function toTaskView(
   task: TaskRecord,
@@ -359,12 +371,15 @@ export function toTaskView(
   attachments: readonly AttachmentRecord[],
   now: Date = new Date(),
 ): TaskView {
-  const tagsById = new Map(tags.filter((tag) => !tag.deletedAt).map((tag) => [tag.id, tag]));
+  const tagsById = liveTagsById(tags);
   const ownTagIds = Array.isArray(task.tagIds) ? task.tagIds : [];
   const dueDate = taskDateKey(task);
-  const day = dueDate ? dayKeyToDate(dueDate) : null;
   const own = <T extends { taskId: string; deletedAt: string | null }>(records: readonly T[]) =>
     records.filter((record) => record.taskId === task.id && !record.deletedAt);
+  // The two date texts are worked out when a row first shows them: a workspace builds a view for
+  // every task, and most are never drawn.
+  let dueLabel: string | undefined;
+  let lunarTag: string | undefined;
   return {
     id: task.id,
     title: textOf(task.title),
@@ -376,8 +391,22 @@ export function toTaskView(
     priority: priorityName(task.priority),
     listId: task.projectId ?? 'inbox',
     dueDate,
-    dueLabel: taskDueLabel(task, dueDate, now),
-    lunarTag: day ? lunarDateLabel(day) : '',
+    get dueLabel(): string {
+      return (dueLabel ??= taskDueLabel(task, dueDate, now));
+    },
+    set dueLabel(text: string) {
+      dueLabel = text;
+    },
+    get lunarTag(): string {
+      if (lunarTag === undefined) {
+        const day = dueDate ? dayKeyToDate(dueDate) : null;
+        lunarTag = day ? lunarDateLabel(day) : '';
+      }
+      return lunarTag;
+    },
+    set lunarTag(text: string) {
+      lunarTag = text;
+    },
     tags: ownTagIds.flatMap((id) => {
       const tag = tagsById.get(id);
       return tag ? [tagKey(tag.name)] : [];

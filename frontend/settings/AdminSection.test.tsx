@@ -142,18 +142,19 @@ describe('invites', () => {
     const failing = mockClipboard(() => Promise.reject(new Error('denied')));
     await u.click(within(item).getByRole('button', { name: 'Copy code' }));
     expect(failing).toHaveBeenCalledWith(invite.code);
-    expect(within(invites()).getByRole('alert').textContent).toBe('Copy failed. Select and copy it manually.');
+    // The clipboard answers asynchronously: the texts follow its answer.
+    await waitFor(() => expect(within(invites()).getByRole('alert').textContent).toBe('Copy failed. Select and copy it manually.'));
 
     const writes = mockClipboard(() => Promise.resolve());
     await u.click(within(item).getByRole('button', { name: 'Copy invite link' }));
     expect(writes).toHaveBeenCalledWith(`${new URL(server.url).origin}/?invite=${encodeURIComponent(invite.code)}`);
-    expect(within(item).getByRole('button', { name: 'Copied' })).toBeTruthy();
+    await waitFor(() => expect(within(item).getByRole('button', { name: 'Copied' })).toBeTruthy());
     expect(notice()).toBe('Invite link copied.');
     expect(within(invites()).queryByRole('alert')).toBeNull();
 
     await u.click(within(item).getByRole('button', { name: 'Copy code' }));
     expect(writes).toHaveBeenLastCalledWith(invite.code);
-    expect(notice()).toBe('Copied');
+    await waitFor(() => expect(notice()).toBe('Copied'));
   });
 
   it('revokes after confirmation, then the button stays disabled; a failure shows under the row', async () => {

@@ -27,6 +27,33 @@ export interface CustomList {
 const bySortOrder = <T extends { sortOrder: unknown }>(records: readonly T[]): T[] =>
   [...records].sort((a, b) => sortValue(a.sortOrder) - sortValue(b.sortOrder));
 
+/**
+ * The task records by sort order, sorted again only when a change moved one: a live list keeps
+ * its key order and the objects of unchanged records, so the last order is reused with the
+ * changed records put in their places.
+ */
+class SortedTasks {
+  private input: readonly TaskRecord[] = none;
+  private sorted: TaskRecord[] = none;
+
+  sort(records: readonly TaskRecord[]): TaskRecord[] {
+    const before = this.input;
+    let changed: Map<string, TaskRecord> | null = new Map();
+    if (records.length !== before.length) changed = null;
+    for (let i = 0; changed && i < records.length; i += 1) {
+      const now = records[i]!;
+      const was = before[i]!;
+      if (now === was) continue;
+      if (now.id !== was.id || sortValue(now.sortOrder) !== sortValue(was.sortOrder)) changed = null;
+      else changed.set(now.id, now);
+    }
+    this.input = records;
+    if (!changed) this.sorted = bySortOrder(records);
+    else if (changed.size > 0) this.sorted = this.sorted.map((record) => changed.get(record.id) ?? record);
+    return this.sorted;
+  }
+}
+
 function groupByTask<T extends { taskId: string }>(records: readonly T[]): Map<string, T[]> {
   const out = new Map<string, T[]>();
   for (const record of records) {
@@ -104,7 +131,7 @@ class TaskViewCache {
         cached &&
         cached.tags === tags &&
         cached.day === day &&
-        sameFields(cached.task, task) &&
+        (cached.task === task || sameFields(cached.task, task)) &&
         sameRecords(cached.subtasks, ownSubtasks) &&
         sameRecords(cached.comments, ownComments) &&
         sameRecords(cached.attachments, ownAttachments)
@@ -175,7 +202,8 @@ export function useWorkspace(now: Date): Workspace {
   const checkins = useEntityRecords('habitCheckin');
   const [notice, setNotice] = useState('');
 
-  const records = useMemo(() => bySortOrder(taskRecords), [taskRecords]);
+  const [sortedTasks] = useState(() => new SortedTasks());
+  const records = useMemo(() => sortedTasks.sort(taskRecords), [sortedTasks, taskRecords]);
   const projects = useMemo(() => bySortOrder(projectRecords), [projectRecords]);
   const [viewCache] = useState(() => new TaskViewCache());
   const day = localDateKey(now);
