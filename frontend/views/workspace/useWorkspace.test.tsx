@@ -3,6 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../data/apiClient';
 import { db } from '../../data/localDatabase';
 import { makeToken } from '../../data/testing/harness';
+import { habit } from '../../domain/testRecords';
+import { useI18nStore } from '../../i18n';
 import { useWorkspace } from './useWorkspace';
 
 afterEach(() => {
@@ -55,6 +57,26 @@ describe('useWorkspace', () => {
     expect(result.current.tasks[0]).toBe(before[0]);
     expect(result.current.tasks[2]).toBe(before[2]);
     expect(result.current.tasks[1]).not.toBe(before[1]);
+  });
+
+  it('makes the date and schedule texts anew when the language changes', async () => {
+    useI18nStore.setState({ locale: 'en-US' });
+    api.setTokens({ accessToken: makeToken({ sub: 'ws-u1', sid: 's' }), refreshToken: 'r', userId: 'ws-u1' });
+    const now = new Date(2026, 5, 1, 10, 0);
+    await db.tasks.put({ ...task('d', 'dated', 1), dueAt: new Date(2026, 5, 3, 20, 0).toISOString() } as never);
+    await db.habits.put(habit({ userId: 'ws-u1' }) as never);
+    const { result } = renderHook(() => useWorkspace(now));
+    await waitFor(() => expect(result.current.tasks.map((t) => t.title)).toContain('dated'));
+    await waitFor(() => expect(result.current.allHabits).toHaveLength(1));
+    const english = { due: result.current.tasks.find((t) => t.id === 'd')!.dueLabel, habit: result.current.allHabits[0]!.targetLabel };
+    expect(english.due).toContain('20:00');
+    expect(english.habit).toBe('Daily');
+    act(() => useI18nStore.setState({ locale: 'zh-CN' }));
+    const chinese = { due: result.current.tasks.find((t) => t.id === 'd')!.dueLabel, habit: result.current.allHabits[0]!.targetLabel };
+    expect(chinese.due).not.toBe(english.due);
+    expect(chinese.due).toMatch(/月/);
+    expect(chinese.habit).not.toBe(english.habit);
+    act(() => useI18nStore.setState({ locale: 'en-US' }));
   });
 
   it('builds the task views once, after the tags have come, when the tags table answers last', async () => {

@@ -13,6 +13,7 @@ import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
 import { deleteEntity, hasFirstResult, upsertEntity, useEntityRecords } from '../../data/entityAccess';
 import { describeError } from '../../data/errorTexts';
+import { useI18nStore } from '../../i18n';
 import { textOf } from '../../domain/text';
 import { LIST_FALLBACK_COLOR } from './colors';
 import { createWorkspaceActions, type LiveRecords, type WorkspaceActions } from './workspaceActions';
@@ -92,7 +93,8 @@ interface CachedView {
   comments: readonly TaskCommentRecord[];
   attachments: readonly AttachmentRecord[];
   tags: readonly TagRecord[];
-  day: string;
+  /** The day and the language the view's texts were made for. */
+  stamp: string;
   view: TaskView;
 }
 
@@ -113,8 +115,10 @@ class TaskViewCache {
     comments: readonly TaskCommentRecord[],
     attachments: readonly AttachmentRecord[],
     now: Date,
+    locale: string,
   ): TaskView[] {
-    const day = localDateKey(now);
+    // A view's date texts depend on the day and the language: a change of either makes them anew.
+    const stamp = `${localDateKey(now)}|${locale}`;
     // Same tags by value: keep the old array so the cached views stay valid.
     if (sameRecords(this.tags, tags)) tags = this.tags;
     else this.tags = tags;
@@ -130,7 +134,7 @@ class TaskViewCache {
       if (
         cached &&
         cached.tags === tags &&
-        cached.day === day &&
+        cached.stamp === stamp &&
         (cached.task === task || sameFields(cached.task, task)) &&
         sameRecords(cached.subtasks, ownSubtasks) &&
         sameRecords(cached.comments, ownComments) &&
@@ -140,7 +144,7 @@ class TaskViewCache {
         return cached.view;
       }
       const view = toTaskView(task, tags, ownSubtasks, ownComments, ownAttachments, now);
-      next.set(task.id, { task, subtasks: ownSubtasks, comments: ownComments, attachments: ownAttachments, tags, day, view });
+      next.set(task.id, { task, subtasks: ownSubtasks, comments: ownComments, attachments: ownAttachments, tags, stamp, view });
       return view;
     });
     this.views = next;
@@ -206,6 +210,7 @@ export function useWorkspace(now: Date): Workspace {
   const records = useMemo(() => sortedTasks.sort(taskRecords), [sortedTasks, taskRecords]);
   const projects = useMemo(() => bySortOrder(projectRecords), [projectRecords]);
   const [viewCache] = useState(() => new TaskViewCache());
+  const locale = useI18nStore((state) => state.locale);
   const day = localDateKey(now);
   // Only the day of `now` reaches the views (the "today" label): a tick within the day changes nothing.
   const dayStart = useMemo(() => new Date(now.getTime()), [day]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -213,8 +218,8 @@ export function useWorkspace(now: Date): Workspace {
   // on its own, and views built before the tags arrive would all be built again with them.
   const inputsRead = [taskRecords, tagRecords, subtasks, comments, attachments].every(hasFirstResult);
   const tasks = useMemo(
-    () => (inputsRead ? viewCache.build(records, tagRecords, subtasks, comments, attachments, dayStart) : noViews),
-    [inputsRead, viewCache, records, tagRecords, subtasks, comments, attachments, dayStart],
+    () => (inputsRead ? viewCache.build(records, tagRecords, subtasks, comments, attachments, dayStart, locale) : noViews),
+    [inputsRead, viewCache, records, tagRecords, subtasks, comments, attachments, dayStart, locale],
   );
   const customLists = useMemo(
     () => projects.map((p) => ({ id: p.id, name: textOf(p.name), color: p.colorHex || LIST_FALLBACK_COLOR, description: '' })),
@@ -227,7 +232,8 @@ export function useWorkspace(now: Date): Workspace {
   }, [tagRecords]);
   const habitDays = useMemo(() => trailingDays(new Date(now.getTime()), 7), [day]); // eslint-disable-line react-hooks/exhaustive-deps
   const sortedHabits = useMemo(() => bySortOrder(habitRecords), [habitRecords]);
-  const allHabits = useMemo(() => sortedHabits.map((h) => buildHabitView(h, checkins, habitDays)), [sortedHabits, checkins, habitDays]);
+  // The schedule labels are texts of the current language.
+  const allHabits = useMemo(() => sortedHabits.map((h) => buildHabitView(h, checkins, habitDays)), [sortedHabits, checkins, habitDays, locale]); // eslint-disable-line react-hooks/exhaustive-deps
   const habits = useMemo(() => allHabits.filter((_, i) => !sortedHabits[i]?.archivedAt), [allHabits, sortedHabits]);
 
   const report = useCallback((error: unknown) => setNotice(describeError(error)), []);
