@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppShell } from './AppShell';
@@ -34,7 +34,8 @@ describe('AppShell navigation', () => {
     await user.click(within(rail).getByRole('button', { name: 'Habits' }));
     expect(window.location.hash).toBe('#/habits');
     expect(within(rail).getByRole('button', { name: 'Habits' }).getAttribute('aria-current')).toBe('page');
-    expect(screen.queryByRole('navigation', { name: 'Task lists' })).toBeNull();
+    // The page follows the rail in a deferred render.
+    await waitFor(() => expect(screen.queryByRole('navigation', { name: 'Task lists' })).toBeNull());
   });
 
   it('selecting a smart list on the filters page switches to the tasks page', async () => {

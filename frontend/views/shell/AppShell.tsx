@@ -3,7 +3,7 @@
 
 import { AnimatePresence } from 'framer-motion';
 import { X } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { localDateKey } from '../../domain/dayKeys';
 import { completedFocusRecords } from '../../domain/focusRules';
 import { listSubtree, tagKey } from '../../domain/taskRules';
@@ -25,7 +25,7 @@ import { useFocusController } from '../focus/useFocusController';
 import { greetingFor } from './greeting';
 import { ListsPanel, smartIcons, type SmartEntry } from './ListsPanel';
 import { MorePage, TabBar } from './MobileNav';
-import { OptionalSlot, RoutePage } from './pages';
+import { isPageLoaded, OptionalSlot, RoutePage } from './pages';
 import { PageErrorBoundary } from '../common/PageErrorBoundary';
 import { ProfilePopover } from './ProfilePopover';
 import { Rail } from './Rail';
@@ -91,6 +91,11 @@ export function AppShell() {
   const userId = useCurrentUserId();
   const now = useNow();
   const route = useRoute();
+  // A page seen before shows at once. The first visit of a page is a deferred render: while its
+  // chunk loads the previous page stays on screen (an empty fallback would also hold the page
+  // back for React's fallback throttle), and the rail shows the new route at once.
+  const deferredRoute = useDeferredValue(route);
+  const pageRoute = isPageLoaded(route) ? route : deferredRoute;
   const mobileNav = useMobileNavigation();
   const viewport = useViewportMode();
   const isMobile = viewport === 'mobile';
@@ -176,7 +181,7 @@ export function AppShell() {
   const counts = useMemo(() => sidebarCounts(workspace.tasks, workspace.records, workspace.filters, today), [workspace.tasks, workspace.records, workspace.filters, today]);
   const tagOrder = useMemo(() => tagOrderInForce(prefs.tagOrder, userId), [prefs.tagOrder, userId]);
   const tagItems = useMemo(() => buildTagItems(workspace.tags, counts.tags, tagOrder), [workspace.tags, counts.tags, tagOrder]);
-  const routeTasks = useMemo(() => pageTasks(route, workspace.tasks), [route, workspace.tasks]);
+  const routeTasks = useMemo(() => pageTasks(pageRoute, workspace.tasks), [pageRoute, workspace.tasks]);
   const lists = useMemo(
     () => workspace.customLists.map((list) => ({ id: list.id, name: list.name, color: normalizeHex(list.color, LIST_FALLBACK_COLOR), count: counts.lists.get(list.id) ?? 0 })),
     [workspace.customLists, counts.lists],
@@ -223,7 +228,7 @@ export function AppShell() {
       action(...args).catch(report);
     };
   const smartFilter = workspace.filters.find((filter) => filter.id === activeListId);
-  const isListsRoute = route === 'tasks' || route === 'filters';
+  const isListsRoute = pageRoute === 'tasks' || pageRoute === 'filters';
   const pageProps: Record<string, unknown> = {
     isMobile,
     isDark,
@@ -231,14 +236,14 @@ export function AppShell() {
     // The tasks routes wire the workspace actions and the task detail themselves.
     workspace,
     viewport,
-    route,
+    route: pageRoute,
     tasks: routeTasks,
     onToggleTask: reported(workspace.toggleTask),
     onRestoreTask: reported(workspace.reopenTask),
     onUpsertTag: workspace.upsertTag,
     tagColors: workspace.tagColors,
     availableTags: tagItems,
-    habits: route === 'habits' ? workspace.allHabits : workspace.habits,
+    habits: pageRoute === 'habits' ? workspace.allHabits : workspace.habits,
     days: workspace.habitDays,
     checkins: workspace.checkins,
     onToggleDate: reported(workspace.toggleHabitDate),
@@ -246,12 +251,12 @@ export function AppShell() {
     onSetArchived: reported(workspace.setHabitArchived),
     onDeleteHabit: reported(workspace.removeHabit),
     defaultPomodoroMinutes: prefs.defaultPomodoroMin,
-    focusLogs: route === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : [],
+    focusLogs: pageRoute === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : [],
     savedCanvas: prefs.statsCanvas,
     onSaveCanvas: (canvas: unknown) => savePreferences({ statsCanvas: canvas }).catch(report),
-    activeList: route === 'filters' || smartFilter ? 'filter' : activeListId,
-    activeFilterId: route === 'tasks' && smartFilter ? smartFilter.id : undefined,
-    activeTagLabel: route === 'tasks' && activeListId.startsWith('tag:') ? activeListId.slice(4) : undefined,
+    activeList: pageRoute === 'filters' || smartFilter ? 'filter' : activeListId,
+    activeFilterId: pageRoute === 'tasks' && smartFilter ? smartFilter.id : undefined,
+    activeTagLabel: pageRoute === 'tasks' && activeListId.startsWith('tag:') ? activeListId.slice(4) : undefined,
     scopedProjectIds: workspace.projects.some((list) => list.id === activeListId) ? listSubtree(workspace.projects, activeListId) : undefined,
     selectedTaskId,
     onSelectTask: setSelectedTaskId,
@@ -303,7 +308,7 @@ export function AppShell() {
       syncLabel={syncLabel}
     />
   ) : (
-    <RoutePage route={route} props={pageProps} />
+    <RoutePage route={pageRoute} props={pageProps} />
   );
 
   const skipToContent = (

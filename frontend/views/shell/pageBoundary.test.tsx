@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useI18nStore } from '../../i18n';
@@ -50,7 +50,8 @@ describe('a page or an overlay that fails', () => {
     const rail = screen.getByRole('navigation', { name: locale === 'en-US' ? 'Main navigation' : '主导航' });
     await user.click(within(rail).getAllByRole('button')[0]!);
     expect(window.location.hash).toBe('#/tasks');
-    expect(screen.queryByTestId('page-error')).toBeNull();
+    // The page follows the rail in a deferred render.
+    await waitFor(() => expect(screen.queryByTestId('page-error')).toBeNull());
     expect(screen.getByRole('navigation', { name: locale === 'en-US' ? 'Task lists' : '任务清单' })).toBeTruthy();
   });
 

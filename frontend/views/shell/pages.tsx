@@ -33,10 +33,23 @@ export const pageTable: Readonly<Record<RouteId, { module: string; name: string 
   settings: { module: '../../settings/SettingsPage.tsx', name: 'SettingsPage' },
 });
 
+const loadedModules = new Set<string>();
+
 /** The lazily loaded export of a module, or null when the module is not in the build. */
 function optionalComponent(module: string, name: string): LazyExoticComponent<AnyComponent> | null {
   const load = modules[module];
-  return load ? lazy(async () => ({ default: (await load())[name] as AnyComponent })) : null;
+  return load
+    ? lazy(async () => {
+        const found = await load();
+        loadedModules.add(module);
+        return { default: found[name] as AnyComponent };
+      })
+    : null;
+}
+
+/** Whether the page of a route has been loaded before, so that showing it cannot wait. */
+export function isPageLoaded(route: RouteId): boolean {
+  return loadedModules.has(pageTable[route].module);
 }
 
 // Made once at load time, so a page keeps its state across renders of the shell.
