@@ -3,11 +3,10 @@
 
 import { useCallback, useLayoutEffect, useMemo, useState } from 'react';
 import { api } from '../../data/apiClient';
+import { requestUploadPass } from '../../data/attachmentUploads';
 import { offerDownload } from '../../ground/download';
 import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../ground/entities';
 import { db } from '../../data/localDatabase';
-import { platform } from '../../ground/platform';
-import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
@@ -148,8 +147,7 @@ function connectWorkspace(): { actions: WorkspaceActions; update(live: LiveRecor
     live: () => live,
     workspaceKey: () => api.getWorkspaceKey(),
     requestBlob: (path) => api.requestBlob(path),
-    refreshSnapshot: () => activeSyncEngine.refreshSnapshot(),
-    isOnline: () => platform().isOnline(),
+    requestUploadPass,
     report: (error) => reportTo(error),
     download: offerDownload,
   });
