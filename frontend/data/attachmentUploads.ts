@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { translate } from '../i18n';
 import type { ApiClient } from './apiClient';
 import { useCurrentDatabase } from './entityAccess';
+import { describeError } from './errorTexts';
 import { db, liveQuery, type LocalDatabase, type PendingUpload } from './localDatabase';
 import { platform } from '../ground/platform';
 import { useCurrentUserId } from './sessionUser';
@@ -77,7 +78,8 @@ export function startAttachmentUploadQueue(
         try {
           await uploadOne(upload);
         } catch (error) {
-          const message = error instanceof Error ? error.message : translate('tasks.uploadFailed');
+          // The server's own reason where it gave one ("Task not found"), as the detail shows it.
+          const message = error instanceof Error ? describeError(error) : translate('tasks.uploadFailed');
           await database.taskAttachmentUploads.update(upload.id, { error: message });
           return;
         }
@@ -135,7 +137,7 @@ export function useTaskUploads(taskId: string): TaskUpload[] {
           uploads: rows.map((row) => ({
             id: row.id,
             filename: row.filename,
-            sizeBytes: row.file.size,
+            sizeBytes: row.sizeBytes ?? row.file.size,
             error: row.error ?? null,
             attachmentId: row.uploaded?.id ?? null,
           })),

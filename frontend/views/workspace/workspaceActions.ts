@@ -289,7 +289,7 @@ export function createWorkspaceActions(deps: WorkspaceDeps) {
     const userId = deps.userId();
     const createdAt = now().toISOString();
     await deps.database().taskAttachmentUploads.bulkAdd(
-      files.map((file) => ({ id: crypto.randomUUID(), userId, taskId, file, filename: file.name, createdAt })),
+      files.map((file) => ({ id: crypto.randomUUID(), userId, taskId, file, filename: file.name, sizeBytes: file.size, createdAt })),
     );
     deps.requestUploadPass();
   }
