@@ -1,15 +1,11 @@
 // Uploads files attached to tasks, one at a time in the order they were attached, once their
-// task exists on the server; a file the server has taken is never sent twice. The files still
-// waiting are listed for the task's detail, with the error of their last attempt.
+// task exists on the server; a file the server has taken is never sent twice.
 
-import { useEffect, useState } from 'react';
 import { translate } from '../i18n';
 import type { ApiClient } from './apiClient';
-import { useCurrentDatabase } from './entityAccess';
 import { describeError } from './errorTexts';
-import { db, liveQuery, type LocalDatabase, type PendingUpload } from './localDatabase';
+import type { LocalDatabase, PendingUpload } from './localDatabase';
 import { platform } from '../ground/platform';
-import { useCurrentUserId } from './sessionUser';
 import type { SyncEngine } from './syncEngine';
 
 export const UPLOAD_PASS_INTERVAL_MS = 15000;
@@ -105,59 +101,4 @@ export function startAttachmentUploadQueue(
     passRequests.delete(requested);
     clearInterval(interval);
   };
-}
-
-/** A file of a task still on its way to the server, as the task's detail lists it. */
-export interface TaskUpload {
-  id: string;
-  filename: string;
-  sizeBytes: number;
-  /** The error of the last attempt; the queue tries again on its next pass. */
-  error: string | null;
-  /** The attachment the server made of it, once it took the file. */
-  attachmentId: string | null;
-}
-
-const noUploads: TaskUpload[] = [];
-
-/** The live list of the signed-in user's files waiting to be uploaded to a task, oldest first. */
-export function useTaskUploads(taskId: string): TaskUpload[] {
-  const database = useCurrentDatabase();
-  const userId = useCurrentUserId();
-  const [state, setState] = useState<{ key: unknown[]; uploads: TaskUpload[] }>({ key: [], uploads: noUploads });
-  useEffect(() => {
-    if (!userId) return undefined;
-    const key = [database, userId, taskId];
-    const subscription = liveQuery(() =>
-      database.taskAttachmentUploads.where('[userId+taskId]').equals([userId, taskId]).sortBy('createdAt'),
-    ).subscribe({
-      next: (rows) =>
-        setState({
-          key,
-          uploads: rows.map((row) => ({
-            id: row.id,
-            filename: row.filename,
-            sizeBytes: row.sizeBytes ?? row.file.size,
-            error: row.error ?? null,
-            attachmentId: row.uploaded?.id ?? null,
-          })),
-        }),
-      error: (error: unknown) => console.error('Tovimar upload list subscription failed', error),
-    });
-    return () => subscription.unsubscribe();
-  }, [database, userId, taskId]);
-  const current = state.key[0] === database && state.key[1] === userId && state.key[2] === taskId;
-  return userId && current ? state.uploads : noUploads;
-}
-
-/** Clears a failed file's error and tries it again at once. */
-export async function retryUpload(id: string): Promise<void> {
-  await db.taskAttachmentUploads.update(id, { error: undefined });
-  requestUploadPass();
-}
-
-/** Drops a file that is still waiting; the files behind it go on. */
-export async function removeUpload(id: string): Promise<void> {
-  await db.taskAttachmentUploads.delete(id);
-  requestUploadPass();
 }

@@ -3,7 +3,7 @@
 
 import { File as FileIcon, Paperclip, Trash2 } from 'lucide-react';
 import { useRef } from 'react';
-import { removeUpload, retryUpload, useTaskUploads, type TaskUpload } from '../../../data/attachmentUploads';
+import { removeUpload, retryUpload, useTaskUploads, type TaskUpload } from '../../../data/taskUploads';
 import { useOnline } from '../../../data/entityAccess';
 import { useI18n } from '../../../i18n';
 import { attachmentSizeLabel, type TaskView } from '../../../domain/taskRules';
