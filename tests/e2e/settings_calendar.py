@@ -1,7 +1,7 @@
 """End-to-end tests of the calendar sync and data import sections in the real program: a CSV
 backup and an iCalendar file chosen in the settings become tasks on the server and on the tasks
 page (the multipart bodies cross the shell's HTTP client unchanged); the export is saved by the
-shell's download handling as tovimar.ics with the server's bytes; the subscription link works
+shell's download handling as tovimar.ics with the server's bytes, and the page says where it went; the subscription link works
 from outside the program until it is revoked. With TOVIMAR_SHOTS=<folder> the run also saves
 screenshots of both sections (light and dark, both languages)."""
 
@@ -170,6 +170,17 @@ def test_the_export_is_saved_as_tovimar_ics_with_the_servers_bytes(build, root, 
         assert got == expected, f"the saved file differs from the server's export ({len(got)} against {len(expected)} bytes)"
         assert "SUMMARY:Exported 导出 task" in got.decode("utf-8")
         assert os.listdir(downloads) == ["tovimar.ics"], os.listdir(downloads)
+        # The page says where the shell saved it, the home folder written as "~".
+        home = os.path.expanduser("~").rstrip("/")
+        shown = "~" + downloads[len(home):] if downloads.startswith(home + "/") else downloads
+        wait_for(lambda: text_of(frame, ".sticky[role=status]") == f"Saved tovimar.ics to {shown}", timeout=30, what="the notice of where the file went")
+
+        # A second export keeps the first file and says the name it was saved under.
+        frame.click("section[aria-labelledby=settings-ics-export] button", "Download .ics")
+        wait_for(lambda: text_of(frame, ".sticky[role=status]") == f"Saved tovimar (2).ics to {shown}", timeout=30, what="the notice of the second file")
+        assert sorted(os.listdir(downloads)) == ["tovimar (2).ics", "tovimar.ics"], os.listdir(downloads)
+        with open(os.path.join(downloads, "tovimar (2).ics"), "rb") as f:
+            assert f.read() == expected
     finally:
         frame.program.close()
 
