@@ -13,7 +13,7 @@ import uuid
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
-from fixture import run_suite  # noqa: E402
+from fixture import own_download_folder, run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"  # the W3C WebDriver element reference key
@@ -304,29 +304,18 @@ input.dispatchEvent(new Event('change', {bubbles: true}));
 
 
 def test_a_file_attached_in_the_detail_uploads_and_opens_into_the_download_folder(build, root, server):
-    name = "e2e-attach"
-    user_id = server.create_user(name)
-    token = server.login(name)["access_token"]
-    task_id = seed_task(server, user_id, "Pack the bags", due_at=iso_local(datetime.date.today(), "10:00"))
-    program_root = os.path.join(root, "program")
-    downloads = os.path.join(root, "downloads")
-    os.makedirs(downloads)
-    os.makedirs(os.path.join(program_root, "config"), mode=0o700)
-    with open(os.path.join(program_root, "config", "user-dirs.dirs"), "w") as f:
-        f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+    downloads, shown = own_download_folder(root)
     content = "packing list — 行李清单\n".encode("utf-8")
-    program = Program(build, program_root)
+    program, session, token = started(build, root, server, "e2e-attach")
     try:
-        session = program.start()
-        choose_language(session, "en-US")
-        program.sign_in(server.login(name))
-        wait_tasks_page(session)
+        user_id = server.login("e2e-attach")["user"]["id"]
+        task_id = seed_task(server, user_id, "Pack the bags", due_at=iso_local(datetime.date.today(), "10:00"))
         click(session, find(session, f"//*[@data-task-id='{task_id}']", what="the task row"))
         find(session, "//aside//button[normalize-space(.)='Add file']", what="the detail's add-file button")
         session.execute(SET_FILE, "packing.txt", base64.b64encode(content).decode())
         # The file shows in the list at once (uploading, or already the attachment), then as the
         # attachment the server made of it.
-        find(session, "//aside//li[contains(., 'packing.txt')]", what="the chosen file in the list", timeout=5)
+        find(session, "//aside//li[contains(., 'packing.txt')]", what="the chosen file in the list")
         attachment = find(session, "//aside//li//button[normalize-space(.)='packing.txt']", what="the attachment")
         assert any(a.get("task_id") == task_id and a.get("filename") == "packing.txt"
                    for a in server_entities(server, token, "attachment").values())
@@ -338,8 +327,6 @@ def test_a_file_attached_in_the_detail_uploads_and_opens_into_the_download_folde
                  timeout=30, what="the opened file in the download folder")
         with open(saved, "rb") as f:
             assert f.read() == content
-        home = os.path.expanduser("~").rstrip("/")
-        shown = "~" + downloads[len(home):] if downloads.startswith(home + "/") else downloads
         find(session, f"//*[@role='alert'][contains(., {xpath_text(f'Saved packing.txt to {shown}')})]", what="where the file went")
     finally:
         program.close()
