@@ -1,5 +1,6 @@
 // Uploads files attached to tasks, one at a time in the order they were attached, once their
-// task exists on the server; a file the server has taken is never sent twice.
+// task exists on the server; a file the server has taken is never sent twice, and a file that
+// failed is tried again on the next pass.
 
 import { translate } from '../i18n';
 import type { ApiClient } from './apiClient';
@@ -77,7 +78,8 @@ export function startAttachmentUploadQueue(
           // The server's own reason where it gave one ("Task not found"), as the detail shows it.
           const message = error instanceof Error ? describeError(error) : translate('tasks.uploadFailed');
           await database.taskAttachmentUploads.update(upload.id, { error: message });
-          return;
+          // A file the server refuses holds up no other: each shows its own outcome.
+          continue;
         }
       }
     } catch {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // A chosen file in the task's detail against the development server: shown at once as
 // uploading, then as the server's attachment, or as failed with retry and remove.
-import { act, configure, render, screen, within } from '@testing-library/react';
+import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../../data/apiClient';
@@ -105,14 +105,28 @@ describe('attachment uploads in the detail', () => {
     expect(await db.taskAttachmentUploads.count()).toBe(0);
   });
 
-  it('shows a refused file as failed with the server’s reason; retry tries it again and remove drops it', async () => {
+  it('shows each refused file as failed with the server’s reason; retry tries one again and remove drops one', async () => {
     const { account, taskId } = await signedInWithTask(false);
-    const user = await chooseFile(taskId, new File(['x'.repeat(2048)], 'plan.pdf', { type: 'application/pdf' }));
+    const user = userEvent.setup();
+    render(<Detail taskId={taskId} />);
+    await screen.findByRole('button', { name: translate('tasks.addFile') });
+    stopQueue = startAttachmentUploadQueue(db, api, activeSyncEngine, api.getUserId()!);
+    await user.upload(document.querySelector<HTMLInputElement>('input[type=file]')!, [
+      new File(['x'.repeat(2048)], 'plan.pdf', { type: 'application/pdf' }),
+      new File(['y'], 'late.txt'),
+    ]);
 
-    const alert = await screen.findByRole('alert');
-    expect(alert.textContent).toBe(translate('tasks.uploadFailedWith', { message: 'Task not found' }));
+    // The first refusal holds up neither the second file nor its own row.
+    await waitFor(() => expect(screen.getAllByRole('alert')).toHaveLength(2));
+    for (const name of ['plan.pdf', 'late.txt']) {
+      expect(within(row(name)).getByRole('alert').textContent).toBe(translate('tasks.uploadFailedWith', { message: 'Task not found' }));
+      expect(progress(name)).toBeNull();
+    }
     expect(within(row('plan.pdf')).getByText('2 KB')).toBeTruthy();
-    expect(progress('plan.pdf')).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: translate('tasks.removeUpload', { name: 'late.txt' }) }));
+    await waitFor(() => expect(screen.queryByText('late.txt')).toBeNull());
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
 
     // The task reaches the server; retrying uploads the file, which becomes the attachment.
     await server.call(account, '/api/v1/sync/push', {
@@ -121,16 +135,6 @@ describe('attachment uploads in the detail', () => {
     await user.click(screen.getByRole('button', { name: translate('tasks.retryUpload', { name: 'plan.pdf' }) }));
     await screen.findByRole('button', { name: 'plan.pdf' });
     expect(screen.queryByRole('alert')).toBeNull();
-
-    // A second refused file (its task gone from the server) is removed by the user.
-    await server.call(account, '/api/v1/sync/push', {
-      json: { mutations: [{ client_mutation_id: 'm2', entity_type: 'task', entity_id: taskId, op: 'delete' }] },
-    });
-    await user.upload(document.querySelector<HTMLInputElement>('input[type=file]')!, new File(['y'], 'late.txt'));
-    await screen.findByRole('alert');
-    await user.click(screen.getByRole('button', { name: translate('tasks.removeUpload', { name: 'late.txt' }) }));
-    await screen.findByRole('button', { name: 'plan.pdf' });
-    expect(screen.queryByText('late.txt')).toBeNull();
     expect(await db.taskAttachmentUploads.count()).toBe(0);
   });
 });

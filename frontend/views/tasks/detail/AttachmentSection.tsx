@@ -39,7 +39,7 @@ function PendingUpload({ upload, online, fail }: { upload: TaskUpload; online: b
         <>
           {/* The shell's HTTP client sends a body in one piece, so no byte count is known: the bar shows work under way, not a share. */}
           <div role="progressbar" aria-label={t('tasks.uploadingNamed', { name })} className="h-1 overflow-hidden rounded-full bg-[var(--accent-muted)]">
-            <div className="h-full w-1/3 rounded-full bg-[var(--accent)] motion-safe:animate-pulse" />
+            <div className="animate-indeterminate h-full rounded-full bg-[var(--accent)]" />
           </div>
           <p role="status" className="text-[11px] text-[var(--text-muted)]">{t('tasks.uploading')}</p>
         </>
