@@ -54,4 +54,26 @@ std::string uniqueDownloadPath(const std::string& folder, const std::string& nam
   return path;
 }
 
+std::string displayFolder(const std::string& folder, const std::string& home) {
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (h.empty() || h == "/") return folder;
+  if (folder == h) return "~";
+  // Only a whole path part: "/home/ann" is not the home of "/home/anna/x".
+  if (folder.size() > h.size() && folder.compare(0, h.size(), h) == 0 && folder[h.size()] == '/')
+    return "~" + folder.substr(h.size());
+  return folder;
+}
+
+Json savedDownloadEvent(const std::string& url, const std::string& path, const std::string& home) {
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+  return Json{{"url", url}, {"name", name}, {"folder", displayFolder(folder, home)}};
+}
+
+Json failedDownloadEvent(const std::string& url, const std::string& name, const std::string& error) {
+  return Json{{"url", url}, {"name", name}, {"error", error}};
+}
+
 }  // namespace tovimar::platform

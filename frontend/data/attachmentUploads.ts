@@ -1,13 +1,24 @@
 // Uploads files attached to tasks, one at a time in the order they were attached, once their
-// task exists on the server; a file the server has taken is never sent twice.
+// task exists on the server; a file the server has taken is never sent twice, and a file that
+// failed is tried again on the next pass.
 
 import { translate } from '../i18n';
 import type { ApiClient } from './apiClient';
+import { describeError } from './errorTexts';
 import type { LocalDatabase, PendingUpload } from './localDatabase';
 import { platform } from '../ground/platform';
 import type { SyncEngine } from './syncEngine';
 
 export const UPLOAD_PASS_INTERVAL_MS = 15000;
+
+// The running queues of this page: a new, retried or removed file starts a pass at once rather
+// than at the next interval.
+const passRequests = new Set<() => void>();
+
+/** Asks the running queue for a pass now (after a file was added, retried or removed). */
+export function requestUploadPass(): void {
+  for (const request of passRequests) request();
+}
 
 export function startAttachmentUploadQueue(
   database: LocalDatabase,
@@ -18,6 +29,8 @@ export function startAttachmentUploadQueue(
   const workspaceKey = client.getWorkspaceKey();
   let stopped = false;
   let running = false;
+  // A pass asked for while one runs follows it, so a file added meanwhile does not wait.
+  let again = false;
   const halted = (): boolean => stopped || !platform().isOnline();
 
   const uploadOne = async (upload: PendingUpload): Promise<void> => {
@@ -42,8 +55,13 @@ export function startAttachmentUploadQueue(
   };
 
   const pass = async (): Promise<void> => {
-    if (running || halted()) return;
+    if (running) {
+      again = true;
+      return;
+    }
+    if (halted()) return;
     running = true;
+    again = false;
     try {
       const uploads = await database.taskAttachmentUploads.where('userId').equals(userId).sortBy('createdAt');
       for (const upload of uploads) {
@@ -57,9 +75,11 @@ export function startAttachmentUploadQueue(
         try {
           await uploadOne(upload);
         } catch (error) {
-          const message = error instanceof Error ? error.message : translate('tasks.uploadFailed');
+          // The server's own reason where it gave one ("Task not found"), as the detail shows it.
+          const message = error instanceof Error ? describeError(error) : translate('tasks.uploadFailed');
           await database.taskAttachmentUploads.update(upload.id, { error: message });
-          return;
+          // A file the server refuses holds up no other: each shows its own outcome.
+          continue;
         }
       }
     } catch {
@@ -67,16 +87,20 @@ export function startAttachmentUploadQueue(
     } finally {
       running = false;
     }
+    if (again) void pass();
   };
 
   const onOnline = (): void => void pass();
+  const requested = (): void => void pass();
   const events = platform().windowEvents();
   events?.addEventListener('online', onOnline);
+  passRequests.add(requested);
   const interval = setInterval(() => void pass(), UPLOAD_PASS_INTERVAL_MS);
   void pass();
   return () => {
     stopped = true;
     events?.removeEventListener('online', onOnline);
+    passRequests.delete(requested);
     clearInterval(interval);
   };
 }

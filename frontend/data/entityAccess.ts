@@ -3,6 +3,7 @@
 
 import { startTransition, useEffect, useState, useSyncExternalStore } from 'react';
 import type { EntityRecordMap, EntityType } from '../ground/entities';
+import { platform } from '../ground/platform';
 import { liveEntityRecords } from './liveQueries';
 import { db, subscribeDatabase, type LocalDatabase } from './localDatabase';
 import { signedInUser, useCurrentUserId } from './sessionUser';
@@ -38,8 +39,25 @@ export function deleteEntity(entityType: EntityType, id: string): Promise<string
 const subscribeDb = (onChange: () => void): (() => void) => subscribeDatabase(() => onChange());
 const readDb = (): LocalDatabase => db;
 
-function useCurrentDatabase(): LocalDatabase {
+/** The signed-in workspace's local database, following its replacement. */
+export function useCurrentDatabase(): LocalDatabase {
   return useSyncExternalStore(subscribeDb, readDb, readDb);
+}
+
+const subscribeOnline = (onChange: () => void): (() => void) => {
+  const events = platform().windowEvents();
+  events?.addEventListener('online', onChange);
+  events?.addEventListener('offline', onChange);
+  return () => {
+    events?.removeEventListener('online', onChange);
+    events?.removeEventListener('offline', onChange);
+  };
+};
+const readOnline = (): boolean => platform().isOnline();
+
+/** Whether the device is online, following its online and offline events. */
+export function useOnline(): boolean {
+  return useSyncExternalStore(subscribeOnline, readOnline, readOnline);
 }
 
 export { isVisibleRecord } from './liveQueries';

@@ -60,6 +60,8 @@ export interface PendingUpload {
   taskId: string;
   file: Blob;
   filename: string;
+  /** The file's size, kept beside it so a list of waiting files never reads the files. */
+  sizeBytes?: number;
   createdAt: IsoInstant;
   uploaded?: { id: string; filename: string; mimeType: string; sizeBytes: number; sha256: string };
   error?: string;

@@ -54,6 +54,14 @@ export interface TaskReminderAction {
   action: string;
 }
 
+/** How a download of the page ended: saved under `name` in `folder` ("~/Downloads"), or failed with `error`. */
+export interface FinishedDownload {
+  url: string;
+  name: string;
+  folder?: string;
+  error?: string;
+}
+
 export const sleepArchiveEvent = 'tovimar:sleep-archive';
 
 /** True when the page's IPC object exists and offers invoke (always, inside the shell). */
@@ -107,6 +115,10 @@ export function onReminderCardUpsert(callback: (card: ReminderCardPayload) => vo
 
 export function onReminderCardDismiss<T = unknown>(callback: (payload: T) => void): Promise<UnlistenFn> {
   return listenShellEvent<T>('tovimar://reminder-card-dismiss', (event) => callback(event.payload));
+}
+
+export function onDownloadFinished(callback: (download: FinishedDownload) => void): Promise<UnlistenFn> {
+  return listenShellEvent<FinishedDownload>('tovimar://download-finished', (event) => callback(event.payload));
 }
 
 /** Relays the tray's sleep item to the page as the plain window event "tovimar:sleep-archive". */

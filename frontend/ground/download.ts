@@ -1,7 +1,7 @@
 // Saving a file the page made: the browser's download of a temporary link.
 
-/** Offers a blob as a download through a temporary link; the object address lives 30 s. */
-export function offerDownload(blob: Blob, filename: string): void {
+/** Offers a blob as a download through a temporary link; the object address lives 30 s. -> that address. */
+export function offerDownload(blob: Blob, filename: string): string {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
@@ -12,4 +12,5 @@ export function offerDownload(blob: Blob, filename: string): void {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 30_000);
+  return url;
 }

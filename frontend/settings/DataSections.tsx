@@ -8,7 +8,7 @@ import { api, ApiError } from '../data/apiClient';
 import { activeSyncEngine } from '../data/syncEngine';
 import { describeError } from '../data/errorTexts';
 import { translate, useI18n } from '../i18n';
-import { offerDownload } from '../ground/download';
+import { downloadNotice, saveDownload } from '../desktop/downloads';
 import { formatSettingsDate, SettingsCard } from './settingsControls';
 
 const primaryButton = 'rounded-lg bg-(--accent) px-3 py-1.5 text-sm text-(--on-accent) disabled:opacity-60';
@@ -182,7 +182,8 @@ function IcsExportCard({ notify }: { notify: (text: string) => void }) {
     if (exporting) return;
     setExporting(true);
     try {
-      offerDownload(await api.requestBlob('/api/v1/calendar/export.ics'), 'tovimar.ics');
+      const saved = downloadNotice(await saveDownload(await api.requestBlob('/api/v1/calendar/export.ics'), 'tovimar.ics'));
+      if (saved) notify(saved);
     } catch (error) {
       notify(t('settings.calendarSync.exportFailed', { message: describeError(error) }));
     } finally {

@@ -12,8 +12,9 @@ namespace tovimar::platform {
 class GtkShell;
 std::shared_ptr<Responder> makeReply(GtkShell& shell, WebKitScriptMessageReply* reply, JSCContext* context);
 GVariant* toVariant(const Json& value);
-/** Saves the pages' downloads to the download folder under cleaned, unused names. */
-void installDownloadHandling(WebKitWebContext* context);
+/** Saves the pages' downloads to the download folder under cleaned, unused names, and tells the
+ *  page that started one where it went. */
+void installDownloadHandling(WebKitWebContext* context, GtkShell& shell);
 // Keeps the view on its own page; `signOn` lets it leave for a single sign-on (gtk_navigation.cpp).
 void installNavigationPolicy(WebKitWebView* view, const std::string& scheme, const std::string& page, bool signOn);
 // Timers of a page whose view is hidden or minimised fire on time (no hidden-page throttling).

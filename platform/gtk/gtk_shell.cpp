@@ -174,6 +174,12 @@ GtkWebWindow* GtkShell::webWindow(std::string_view label) {
   return nullptr;
 }
 
+std::string GtkShell::labelOf(WebKitWebView* view) const {
+  for (const auto& w : windows_)
+    if (w->view() == view) return w->label();
+  return {};
+}
+
 void GtkShell::windowGone(const std::string& label) {
   events_.forgetWindow(label);
   // The object stays until the shell ends (GTK still unwinds its signal handlers); it is
@@ -235,7 +241,7 @@ void GtkShell::createWebContext() {
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context_, config_.scheme.c_str(), serveScheme, this, nullptr);
-  installDownloadHandling(context_);
+  installDownloadHandling(context_, *this);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());

@@ -54,6 +54,8 @@ class GtkShell final : public App {
   int run();
   WebKitWebContext* context() const { return context_; }
   GtkWebWindow* webWindow(std::string_view label);
+  // The label of the window showing the view; empty for a view of no window.
+  std::string labelOf(WebKitWebView* view) const;
   // A message from a page: routes it to a built-in operation or to the program's commands.
   void handleMessage(GtkWebWindow& from, Json message, std::shared_ptr<Responder> responder);
   void windowGone(const std::string& label);

@@ -37,6 +37,19 @@ def sandbox_env(root):
     return env
 
 
+def own_download_folder(root):
+    """A download folder of its own for the program run under root/program, named in that program's
+    user-dirs.dirs -> (the folder, as the page names it: the home folder written as "~")."""
+    folder = os.path.join(root, "downloads")
+    os.makedirs(folder)
+    config = os.path.join(root, "program", "config")
+    os.makedirs(config, mode=0o700, exist_ok=True)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write(f'XDG_DOWNLOAD_DIR="{folder}"\n')
+    home = os.path.expanduser("~").rstrip("/")
+    return folder, "~" + folder[len(home):] if folder.startswith(home + "/") else folder
+
+
 def port_in_use(port):
     with socket.socket() as s:
         s.settimeout(0.5)

@@ -1,7 +1,7 @@
 """End-to-end tests of the calendar sync and data import sections in the real program: a CSV
 backup and an iCalendar file chosen in the settings become tasks on the server and on the tasks
 page (the multipart bodies cross the shell's HTTP client unchanged); the export is saved by the
-shell's download handling as tovimar.ics with the server's bytes; the subscription link works
+shell's download handling as tovimar.ics with the server's bytes, and the page says where it went; the subscription link works
 from outside the program until it is revoked. With TOVIMAR_SHOTS=<folder> the run also saves
 screenshots of both sections (light and dark, both languages)."""
 
@@ -14,7 +14,7 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from fixture import DEV_BASE, run_suite, screenshot_test  # noqa: E402
+from fixture import DEV_BASE, own_download_folder, run_suite, screenshot_test  # noqa: E402
 from frame import ELEMENT, SERVER_WAIT, server_records, set_english, start_signed_in  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
@@ -147,13 +147,7 @@ def test_the_export_is_saved_as_tovimar_ics_with_the_servers_bytes(build, root, 
         {"client_mutation_id": "m1", "entity_type": "task", "entity_id": "e2e-export-1", "op": "upsert",
          "payload": {"title": "Exported 导出 task", "due_at": "2027-01-05T01:00:00.000Z", "status": "todo"}}]}, token=token)
     assert status == 200
-    downloads = os.path.join(root, "downloads")
-    os.makedirs(downloads)
-    # The program's own configuration folder names where downloads go.
-    config = os.path.join(root, "program", "config")
-    os.makedirs(config, mode=0o700)
-    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-        f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+    downloads, shown = own_download_folder(root)
     frame = start_signed_in(build, root, server, "cal-export")
     try:
         set_english(frame)
@@ -170,6 +164,15 @@ def test_the_export_is_saved_as_tovimar_ics_with_the_servers_bytes(build, root, 
         assert got == expected, f"the saved file differs from the server's export ({len(got)} against {len(expected)} bytes)"
         assert "SUMMARY:Exported 导出 task" in got.decode("utf-8")
         assert os.listdir(downloads) == ["tovimar.ics"], os.listdir(downloads)
+        # The page says where the shell saved it.
+        wait_for(lambda: text_of(frame, ".sticky[role=status]") == f"Saved tovimar.ics to {shown}", timeout=30, what="the notice of where the file went")
+
+        # A second export keeps the first file and says the name it was saved under.
+        frame.click("section[aria-labelledby=settings-ics-export] button", "Download .ics")
+        wait_for(lambda: text_of(frame, ".sticky[role=status]") == f"Saved tovimar (2).ics to {shown}", timeout=30, what="the notice of the second file")
+        assert sorted(os.listdir(downloads)) == ["tovimar (2).ics", "tovimar.ics"], os.listdir(downloads)
+        with open(os.path.join(downloads, "tovimar (2).ics"), "rb") as f:
+            assert f.read() == expected
     finally:
         frame.program.close()
 

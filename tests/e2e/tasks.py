@@ -1,8 +1,10 @@
 """End-to-end tests of the tasks page in the real program against the development planner server:
 quick add in both languages, completing with undo, rolling overdue tasks over to today and undoing
-it, editing a task in its detail (title, subtask, reminder through the picker), and a change made
-on another device appearing in the open list. Each step is checked on the server."""
+it, editing a task in its detail (title, subtask, reminder through the picker), a file attached in
+the detail and opened again (saved in the download folder, the page saying where), and a change
+made on another device appearing in the open list. Each step is checked on the server."""
 
+import base64
 import datetime
 import os
 import sys
@@ -11,7 +13,7 @@ import uuid
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from data_sync import DevServer, Program  # noqa: E402
-from fixture import run_suite  # noqa: E402
+from fixture import own_download_folder, run_suite  # noqa: E402
 from webdriver import WebDriverError, wait_for  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"  # the W3C WebDriver element reference key
@@ -286,6 +288,46 @@ def test_detail_edits_reach_the_server_and_remote_changes_appear(build, root, se
                                                 "payload": {"title": "Renamed elsewhere", "status": "todo",
                                                             "due_at": iso_local(datetime.date.today())}})
         find(session, f"//*[@data-task-id='{other}'][contains(., 'Renamed elsewhere')]", what="the rename in the list")
+    finally:
+        program.close()
+
+
+SET_FILE = """
+const [name, data] = arguments;
+const input = document.querySelector('aside input[type=file]');
+const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+const transfer = new DataTransfer();
+transfer.items.add(new File([bytes], name, {type: 'text/plain'}));
+input.files = transfer.files;
+input.dispatchEvent(new Event('change', {bubbles: true}));
+"""
+
+
+def test_a_file_attached_in_the_detail_uploads_and_opens_into_the_download_folder(build, root, server):
+    downloads, shown = own_download_folder(root)
+    content = "packing list — 行李清单\n".encode("utf-8")
+    program, session, token = started(build, root, server, "e2e-attach")
+    try:
+        user_id = server.login("e2e-attach")["user"]["id"]
+        task_id = seed_task(server, user_id, "Pack the bags", due_at=iso_local(datetime.date.today(), "10:00"))
+        click(session, find(session, f"//*[@data-task-id='{task_id}']", what="the task row"))
+        find(session, "//aside//button[normalize-space(.)='Add file']", what="the detail's add-file button")
+        session.execute(SET_FILE, "packing.txt", base64.b64encode(content).decode())
+        # The file shows in the list at once (uploading, or already the attachment), then as the
+        # attachment the server made of it.
+        find(session, "//aside//li[contains(., 'packing.txt')]", what="the chosen file in the list")
+        attachment = find(session, "//aside//li//button[normalize-space(.)='packing.txt']", what="the attachment")
+        assert any(a.get("task_id") == task_id and a.get("filename") == "packing.txt"
+                   for a in server_entities(server, token, "attachment").values())
+        assert not find_all(session, "//aside//*[@role='progressbar']")
+
+        click(session, attachment)
+        saved = os.path.join(downloads, "packing.txt")
+        wait_for(lambda: os.path.exists(saved) and not any(n.endswith(".wkdownload") for n in os.listdir(downloads)),
+                 timeout=30, what="the opened file in the download folder")
+        with open(saved, "rb") as f:
+            assert f.read() == content
+        find(session, f"//*[@role='alert'][contains(., {xpath_text(f'Saved packing.txt to {shown}')})]", what="where the file went")
     finally:
         program.close()
 

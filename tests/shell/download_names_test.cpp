@@ -44,5 +44,32 @@ TEST(DownloadNames, TakenNamesGetANumber) {
   EXPECT_EQ(uniqueDownloadPath("/d", "README", exists), "/d/README (2)");
 }
 
+TEST(DownloadNames, TheFolderOfASavedFileNamesTheHomeAsATilde) {
+  struct Case {
+    const char* folder;
+    const char* home;
+    const char* shown;
+  };
+  for (const auto& c : {
+           Case{"/home/ann/Downloads", "/home/ann", "~/Downloads"},
+           Case{"/home/ann/Downloads", "/home/ann/", "~/Downloads"},
+           Case{"/home/ann", "/home/ann", "~"},
+           Case{"/home/anna/Downloads", "/home/ann", "/home/anna/Downloads"},
+           Case{"/srv/下载", "/home/ann", "/srv/下载"},
+           Case{"/tmp/x", "/", "/tmp/x"},
+           Case{"/tmp/x", "", "/tmp/x"},
+       }) {
+    EXPECT_EQ(displayFolder(c.folder, c.home), c.shown) << c.folder << " in " << c.home;
+  }
+}
+
+TEST(DownloadNames, TheEventsOfAFinishedDownloadCarryItsAddressNameAndFolderOrError) {
+  EXPECT_EQ(savedDownloadEvent("blob:tovimar://app/1", "/home/ann/Downloads/tovimar (2).ics", "/home/ann"),
+            (Json{{"url", "blob:tovimar://app/1"}, {"name", "tovimar (2).ics"}, {"folder", "~/Downloads"}}));
+  EXPECT_EQ(savedDownloadEvent("blob:x", "/a.txt", "/home/ann")["folder"], "/");
+  EXPECT_EQ(failedDownloadEvent("blob:x", "a.txt", "No space left on device"),
+            (Json{{"url", "blob:x"}, {"name", "a.txt"}, {"error", "No space left on device"}}));
+}
+
 }  // namespace
 }  // namespace tovimar::platform

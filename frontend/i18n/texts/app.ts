@@ -4,6 +4,8 @@ export default {
   'app.cancel': ['Cancel', '取消'],
   'app.close': ['Close', '关闭'],
   'app.confirmDelete': ['Delete', '删除'],
+  'app.downloadFailed': ['Couldn’t save {name} ({message})', '无法保存 {name}（{message}）'],
+  'app.downloadSaved': ['Saved {name} to {folder}', '已将 {name} 保存到 {folder}'],
   'app.friend': ['Friend', '朋友'],
   'app.reminderTitle': ['Tovimar Reminders', 'Tovimar 提醒'],
   'app.retryLater': ['Something went wrong. Try again later.', '出了点问题，请稍后再试'],

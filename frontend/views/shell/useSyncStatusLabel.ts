@@ -1,8 +1,8 @@
 // The sync status line: conflicts first, then changes waiting (also when offline), else synced.
 
-import { useEffect, useState, useSyncExternalStore } from 'react';
-import { db, liveQuery, subscribeDatabase, type LocalDatabase } from '../../data/localDatabase';
-import { platform } from '../../ground/platform';
+import { useEffect, useState } from 'react';
+import { useCurrentDatabase, useOnline } from '../../data/entityAccess';
+import { liveQuery } from '../../data/localDatabase';
 import { useI18n, type MessageKey } from '../../i18n';
 
 export interface SyncCounts {
@@ -17,24 +17,10 @@ export function syncStatus(counts: SyncCounts, online: boolean): { key: MessageK
   return { key: 'app.sync.online' };
 }
 
-function subscribeOnline(onChange: () => void): () => void {
-  const events = platform().windowEvents();
-  events?.addEventListener('online', onChange);
-  events?.addEventListener('offline', onChange);
-  return () => {
-    events?.removeEventListener('online', onChange);
-    events?.removeEventListener('offline', onChange);
-  };
-}
-const readOnline = (): boolean => platform().isOnline();
-
-const subscribeDb = (onChange: () => void): (() => void) => subscribeDatabase(() => onChange());
-const readDb = (): LocalDatabase => db;
-
 export function useSyncStatusLabel(userId: string): string {
   const { t } = useI18n();
-  const database = useSyncExternalStore(subscribeDb, readDb, readDb);
-  const online = useSyncExternalStore(subscribeOnline, readOnline, readOnline);
+  const database = useCurrentDatabase();
+  const online = useOnline();
   const [counts, setCounts] = useState<SyncCounts>({ pending: 0, conflicts: 0 });
   useEffect(() => {
     if (!userId) return undefined;

@@ -3,11 +3,10 @@
 
 import { useCallback, useLayoutEffect, useMemo, useState } from 'react';
 import { api } from '../../data/apiClient';
-import { offerDownload } from '../../ground/download';
+import { requestUploadPass } from '../../data/attachmentUploads';
+import { downloadNotice, saveDownload } from '../../desktop/downloads';
 import type { AttachmentRecord, SubtaskRecord, TagRecord, TaskCommentRecord, TaskRecord } from '../../ground/entities';
 import { db } from '../../data/localDatabase';
-import { platform } from '../../ground/platform';
-import { activeSyncEngine } from '../../data/syncEngine';
 import { localDateKey, trailingDays } from '../../domain/dayKeys';
 import { buildHabitView, type HabitView } from '../../domain/habits';
 import { sortValue, tagKey, toTaskView, type TaskView } from '../../domain/taskRules';
@@ -170,9 +169,13 @@ export interface Workspace extends WorkspaceActions {
 }
 
 /** The actions bound to the shared data layer, and the seam through which renders hand them the latest lists. */
-function connectWorkspace(): { actions: WorkspaceActions; update(live: LiveRecords, report: (error: unknown) => void): void } {
+function connectWorkspace(): {
+  actions: WorkspaceActions;
+  update(live: LiveRecords, report: (error: unknown) => void, notify: (text: string) => void): void;
+} {
   let live: LiveRecords = { tasks: [], projects: [], tags: [], attachments: [], habits: [], checkins: [], habitDays: [], workspaceKey: '' };
   let reportTo: (error: unknown) => void = () => undefined;
+  let notifyTo: (text: string) => void = () => undefined;
   const actions = createWorkspaceActions({
     userId: () => api.getUserId() ?? '',
     database: () => db,
@@ -180,16 +183,25 @@ function connectWorkspace(): { actions: WorkspaceActions; update(live: LiveRecor
     live: () => live,
     workspaceKey: () => api.getWorkspaceKey(),
     requestBlob: (path) => api.requestBlob(path),
-    refreshSnapshot: () => activeSyncEngine.refreshSnapshot(),
-    isOnline: () => platform().isOnline(),
+    requestUploadPass,
     report: (error) => reportTo(error),
-    download: offerDownload,
+    // Where the file went is said once the shell has saved it.
+    download: (blob, filename) => {
+      saveDownload(blob, filename).then(
+        (outcome) => {
+          const text = downloadNotice(outcome);
+          if (text) notifyTo(text);
+        },
+        (error: unknown) => reportTo(error),
+      );
+    },
   });
   return {
     actions,
-    update(next, report) {
+    update(next, report, notify) {
       live = next;
       reportTo = report;
+      notifyTo = notify;
     },
   };
 }
@@ -237,6 +249,7 @@ export function useWorkspace(now: Date): Workspace {
   const habits = useMemo(() => allHabits.filter((_, i) => !sortedHabits[i]?.archivedAt), [allHabits, sortedHabits]);
 
   const report = useCallback((error: unknown) => setNotice(describeError(error)), []);
+  const notify = useCallback((text: string) => setNotice(text), []);
   // The actions look records up in the lists of the latest render; they are made once.
   const [workspace] = useState(connectWorkspace);
   const renderedKey = api.getWorkspaceKey();
@@ -244,6 +257,7 @@ export function useWorkspace(now: Date): Workspace {
     workspace.update(
       { tasks: records, projects, tags: tagRecords, attachments, habits: habitRecords, checkins, habitDays, workspaceKey: renderedKey },
       report,
+      notify,
     );
   });
   const { actions } = workspace;

@@ -80,8 +80,7 @@ async function fixture(): Promise<Fixture> {
     live: () => live,
     workspaceKey: () => window.api.api.getWorkspaceKey(),
     requestBlob: (path) => window.api.api.requestBlob(path),
-    refreshSnapshot: () => window.sync.activeSyncEngine.refreshSnapshot(),
-    isOnline: () => true,
+    requestUploadPass: () => window.uploads.requestUploadPass(),
     report: (error) => notices.push(error),
     download: (blob, name) => downloads.push({ blob, name }),
   });

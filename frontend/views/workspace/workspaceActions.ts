@@ -53,8 +53,8 @@ export interface WorkspaceDeps {
   live(): LiveRecords;
   workspaceKey(): string;
   requestBlob(path: string): Promise<Blob>;
-  refreshSnapshot(): Promise<void>;
-  isOnline(): boolean;
+  /** Starts the upload queue's pass at once. */
+  requestUploadPass(): void;
   /** Shows a failure in the shell's notice. */
   report(error: unknown): void;
   /** Offers a blob as a download under the given name. */
@@ -289,9 +289,9 @@ export function createWorkspaceActions(deps: WorkspaceDeps) {
     const userId = deps.userId();
     const createdAt = now().toISOString();
     await deps.database().taskAttachmentUploads.bulkAdd(
-      files.map((file) => ({ id: crypto.randomUUID(), userId, taskId, file, filename: file.name, createdAt })),
+      files.map((file) => ({ id: crypto.randomUUID(), userId, taskId, file, filename: file.name, sizeBytes: file.size, createdAt })),
     );
-    if (deps.isOnline()) deps.refreshSnapshot().catch(() => undefined);
+    deps.requestUploadPass();
   }
 
   async function openAttachment(taskId: string, attachmentId: string): Promise<void> {
