@@ -1,11 +1,14 @@
 // The sign-in screen: choose the planner server, then sign in by password or text-message
 // code, sign up, set up the first administrator, or start single sign-on.
+import { ChevronDown } from 'lucide-react';
+import { useRef } from 'react';
 import { useI18n, type MessageKey } from '../i18n';
 import { AnnouncementBanner } from './AnnouncementBanner';
 import { OidcSignInButton, OidcStatus } from './OidcSignIn';
 import { announcementsOf } from './signInApi';
 import { ModeFields, ServerField } from './SignInFields';
 import { TurnstileWidget } from './TurnstileWidget';
+import { useMoreBelow } from './useMoreBelow';
 import { useSignIn } from './useSignIn';
 
 export { EXAMPLE_SERVER } from './SignInFields';
@@ -19,11 +22,13 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
   const { t } = useI18n();
   const signIn = useSignIn(oidcPending);
   const { state, dispatch, mode, config, provider, captchaOn, signupMode, locked } = signIn;
+  const screen = useRef<HTMLDivElement>(null);
+  const moreBelow = useMoreBelow(screen);
 
   return (
     // The page itself does not scroll on wide windows (each view scrolls its own areas): the
     // screen is its own scrolling area, so a short window still reaches the button.
-    <div className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
+    <div ref={screen} className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
       <div className="flex w-full items-start gap-3">
         <div className="flex min-w-0 flex-1 justify-center">
           <div className="w-full max-w-[640px]">
@@ -101,6 +106,21 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
           {config && mode !== 'setup' && <OidcSignInButton server={state.address} inviteCode={state.invite} disabled={locked || oidcPending} />}
         </form>
       </main>
+      {moreBelow ? (
+        // The overlay scroll bar shows only while the pointer moves: a cue at the window's foot
+        // tells that the form goes on, and takes one to its end.
+        <div data-testid="scroll-cue" className="pointer-events-none fixed inset-x-0 bottom-0 flex h-16 items-end justify-center bg-linear-to-t from-canvas pb-3">
+          <button
+            type="button"
+            aria-label={t('auth.moreBelow')}
+            title={t('auth.moreBelow')}
+            onClick={() => screen.current?.scrollTo({ top: screen.current.scrollHeight, behavior: 'smooth' })}
+            className="pointer-events-auto flex size-9 items-center justify-center rounded-full border border-hairline bg-surface text-secondary shadow-card hover:text-primary"
+          >
+            <ChevronDown aria-hidden="true" className="size-5" />
+          </button>
+        </div>
+      ) : null}
     </div>
   );
 }
