@@ -24,8 +24,8 @@ LANGUAGES = ("en-US", "zh-CN")
 SECTIONS = "nav[aria-label='Settings sections'] button, nav[aria-label='设置分区'] button"
 
 # The elements under a selector whose text the box cuts: wider content than the box, or a box that
-# reaches past the window's side or past the side of an ancestor that clips or scrolls. (Below the
-# fold is not cut: the areas scroll up and down.)
+# reaches past the window's side or into the padding of an ancestor that clips or scrolls. (Below
+# the fold is not cut: the areas scroll up and down.)
 CUT = """
 const [css] = arguments;
 const cut = [];
@@ -38,8 +38,12 @@ for (const el of document.querySelectorAll(css)) {
   for (let up = el.parentElement; up && !reason; up = up.parentElement) {
     const style = getComputedStyle(up);
     if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    // The ancestor lays its content out inside its padding: reaching into the padding (or under a
+    // scroll bar) is running into its edge.
     const outer = up.getBoundingClientRect();
-    if (box.right > outer.right + 1 || box.left < outer.left - 1) reason = `past its ${up.tagName.toLowerCase()}'s side`;
+    const left = outer.left + up.clientLeft + parseFloat(style.paddingLeft);
+    const right = outer.left + up.clientLeft + up.clientWidth - parseFloat(style.paddingRight);
+    if (box.right > right + 1 || box.left < left - 1) reason = `past its ${up.tagName.toLowerCase()}'s edge`;
   }
   if (!reason && box.right > innerWidth + 1) reason = 'past the window';
   if (reason) cut.push(`${(el.getAttribute('aria-label') || el.textContent || '').trim().slice(0, 60)}: ${reason}`);
