@@ -112,6 +112,14 @@ def close_dialogs(frame):
     frame.session.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
 
 
+def show_setup_form(frame):
+    """Types the server's address on the sign-in screen; a server without accounts asks for its
+    first administrator."""
+    frame.type("input[name=server]", DEV_BASE)
+    frame.click("h1")  # leaving the field loads the server's configuration
+    frame.find("input[name=confirm]", timeout=30)
+
+
 def cut(frame, css):
     """The cut elements under css, once the first of them has stopped moving (sheets slide in)."""
     place = "const box = document.querySelector(arguments[0])?.getBoundingClientRect(); return box ? [box.left, box.top, box.width] : null"
@@ -174,18 +182,14 @@ def test_the_set_up_form_shows_its_submit_button_or_a_cue_to_scroll(build, root,
             session.execute("localStorage.setItem('tovimar.language', arguments[0])", language)
             session.call("POST", "/refresh", {})
             for size in SIZES:
-                width, height = SIZES[size]
-                session.call("POST", "/window/rect", {"width": width, "height": height})
-                wait_for(lambda: session.execute("return [innerWidth, innerHeight]") == [width, height], what="the window's size")
-                frame.type("input[name=server]", DEV_BASE)
-                frame.click("h1")
-                frame.find("input[name=confirm]", timeout=30)
+                resize(frame, size)
+                show_setup_form(frame)
                 below = session.execute("""
 const button = document.querySelector('form button[type=submit]');
 return button.getBoundingClientRect().bottom > innerHeight;""")
                 cue = "return !!document.querySelector('[data-testid=scroll-cue]')"
                 if below:
-                    # Below the fold: the window's foot says so, and the cue takes one to the button.
+                    # Below the fold: the window's foot says so, and the cue takes one to the end.
                     assert session.execute(cue), (size, language)
                     frame.click("[data-testid=scroll-cue] button")
                     wait_for(lambda: session.execute("return document.querySelector('form button[type=submit]')"
@@ -215,9 +219,7 @@ def test_screenshots_of_every_screen(build, root, server):
                 session.call("POST", "/refresh", {})
                 for size in SIZES:
                     resize(frame, size)
-                    frame.type("input[name=server]", DEV_BASE)
-                    frame.click("h1")
-                    frame.find("input[name=confirm]", timeout=30)
+                    show_setup_form(frame)
                     time.sleep(0.5)
                     frame.shot(folder, f"setup-{size}-{theme}-{language}")
     finally:
@@ -228,6 +230,14 @@ def test_screenshots_of_every_screen(build, root, server):
     server.ok("PATCH", "/api/v1/me", {"nickname": "Ada Lovelace"}, token=token)
     task_id = seed_workspace(server, user_id)
     frame = start_signed_in(build, root, server, "layout-shots")
+    screens = [  # name, how to show it, how to leave it
+        ("tasks", lambda: go(frame, "#/tasks", "[data-testid=app-shell]"), None),
+        ("task-detail", lambda: open_task(frame, task_id), lambda: close_task(frame)),
+        ("habits", lambda: go(frame, "#/habits", "[data-testid=habits-page]"), None),
+        ("habit-editor", lambda: open_habit_editor(frame), lambda: close_dialogs(frame)),
+        ("focus", lambda: go(frame, "#/focus", "[data-testid=focus-page]"), None),
+        ("stats", lambda: go(frame, "#/stats", "[data-testid=stats-page]"), None),
+    ]
     try:
         for language in LANGUAGES:
             choose_language(frame, language)
@@ -237,26 +247,12 @@ def test_screenshots_of_every_screen(build, root, server):
                 for size in SIZES:
                     resize(frame, size)
                     name = lambda screen: f"{screen}-{size}-{theme}-{language}"  # noqa: E731
-                    go(frame, "#/tasks", "[data-testid=app-shell]")
-                    time.sleep(0.8)
-                    frame.shot(folder, name("tasks"))
-                    open_task(frame, task_id)
-                    time.sleep(0.8)
-                    frame.shot(folder, name("task-detail"))
-                    close_task(frame)
-                    go(frame, "#/habits", "[data-testid=habits-page]")
-                    time.sleep(0.8)
-                    frame.shot(folder, name("habits"))
-                    open_habit_editor(frame)
-                    time.sleep(0.8)
-                    frame.shot(folder, name("habit-editor"))
-                    close_dialogs(frame)
-                    go(frame, "#/focus", "[data-testid=focus-page]")
-                    time.sleep(0.8)
-                    frame.shot(folder, name("focus"))
-                    go(frame, "#/stats", "[data-testid=stats-page]")
-                    time.sleep(1.2)
-                    frame.shot(folder, name("stats"))
+                    for screen, show, leave in screens:
+                        show()
+                        time.sleep(1.0)  # sheets and charts finish their entrance
+                        frame.shot(folder, name(screen))
+                        if leave:
+                            leave()
                     go(frame, "#/settings", "nav[aria-label='Settings sections'], nav[aria-label='设置分区']")
                     count = len(frame.session.execute(f"return [...document.querySelectorAll(\"{SECTIONS}\")]"))
                     for index in range(count):
