@@ -38,7 +38,7 @@ function dictionaryProblems(keys: readonly string[], en: Messages, zh: Messages)
 
 describe('dictionaries', () => {
   it('hold every key of the ordered list, in order, with matching placeholders and real texts', () => {
-    expect(orderedKeys).toHaveLength(1178);
+    expect(orderedKeys).toHaveLength(1177);
     expect(new Set(orderedKeys).size).toBe(orderedKeys.length);
     expect(dictionaryProblems(orderedKeys, messagesEnUS, messagesZhCN)).toEqual([]);
   });

@@ -8,7 +8,7 @@ import { OidcSignInButton, OidcStatus } from './OidcSignIn';
 import { announcementsOf } from './signInApi';
 import { ModeFields, ServerField } from './SignInFields';
 import { TurnstileWidget } from './TurnstileWidget';
-import { useMoreBelow } from './useMoreBelow';
+import { useBelowFold } from './useBelowFold';
 import { useSignIn } from './useSignIn';
 
 export { EXAMPLE_SERVER } from './SignInFields';
@@ -23,7 +23,8 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
   const signIn = useSignIn(oidcPending);
   const { state, dispatch, mode, config, provider, captchaOn, signupMode, locked } = signIn;
   const screen = useRef<HTMLDivElement>(null);
-  const moreBelow = useMoreBelow(screen);
+  const submit = useRef<HTMLButtonElement>(null);
+  const submitBelow = useBelowFold(screen, submit);
 
   return (
     // The page itself does not scroll on wide windows (each view scrolls its own areas): the
@@ -85,6 +86,7 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
             ))}
 
           <button
+            ref={submit}
             type="submit"
             disabled={signIn.submitDisabled}
             className="h-10 w-full rounded-control bg-accent text-14 font-semibold text-on-accent hover:bg-accent-hover disabled:opacity-60"
@@ -106,19 +108,13 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
           {config && mode !== 'setup' && <OidcSignInButton server={state.address} inviteCode={state.invite} disabled={locked || oidcPending} />}
         </form>
       </main>
-      {moreBelow ? (
+      {submitBelow ? (
         // The overlay scroll bar shows only while the pointer moves: a cue at the window's foot
-        // tells that the form goes on, and takes one to its end.
-        <div data-testid="scroll-cue" className="pointer-events-none fixed inset-x-0 bottom-0 flex h-16 items-end justify-center bg-linear-to-t from-canvas pb-3">
-          <button
-            type="button"
-            aria-label={t('auth.moreBelow')}
-            title={t('auth.moreBelow')}
-            onClick={() => screen.current?.scrollTo({ top: screen.current.scrollHeight, behavior: 'smooth' })}
-            className="pointer-events-auto flex size-9 items-center justify-center rounded-full border border-hairline bg-surface text-secondary shadow-card hover:text-primary"
-          >
-            <ChevronDown aria-hidden="true" className="size-5" />
-          </button>
+        // tells that the form goes on below. It takes no clicks: a field under it stays usable.
+        <div data-testid="scroll-cue" aria-hidden="true" className="pointer-events-none fixed inset-x-0 bottom-0 flex h-16 items-end justify-center bg-linear-to-t from-canvas pb-3">
+          <span className="flex size-9 items-center justify-center rounded-full border border-hairline bg-surface text-secondary shadow-card">
+            <ChevronDown className="size-5" />
+          </span>
         </div>
       ) : null}
     </div>

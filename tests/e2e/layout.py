@@ -189,12 +189,22 @@ const button = document.querySelector('form button[type=submit]');
 return button.getBoundingClientRect().bottom > innerHeight;""")
                 cue = "return !!document.querySelector('[data-testid=scroll-cue]')"
                 if below:
-                    # Below the fold: the window's foot says so, and the cue takes one to the end.
+                    # Below the fold: the window's foot says so, until the button comes into view.
                     assert session.execute(cue), (size, language)
-                    frame.click("[data-testid=scroll-cue] button")
-                    wait_for(lambda: session.execute("return document.querySelector('form button[type=submit]')"
-                                                     ".getBoundingClientRect().bottom <= innerHeight"), what="the submit button in view")
-                    wait_for(lambda: not session.execute(cue), what="the cue to go at the end of the form")
+                    submit = frame.find("form button[type=submit]")
+                    session.execute("arguments[0].scrollIntoView({block: 'end'})", submit)
+                    wait_for(lambda: not session.execute(cue), what="the cue to go with the button in view")
+                    session.execute("document.querySelector('main').parentElement.scrollTop = 0")
+                    wait_for(lambda: session.execute(cue), what="the cue back with the button out of view")
+                    if size == "narrow":
+                        # The cue takes no clicks: a click on the button reaches it (two passwords
+                        # that differ are refused with a message).
+                        for name, value in (("username", "first-admin"), ("email", "admin@example.com"),
+                                            ("password", "correct horse"), ("confirm", "correct horsf")):
+                            frame.type(f"input[name={name}]", value)
+                        session.execute("document.querySelector('main').parentElement.scrollTop = 0")
+                        frame.click("form button[type=submit]")
+                        frame.find("form [role=alert]")
                 else:
                     assert not session.execute(cue), (size, language)
     finally:

@@ -109,7 +109,6 @@ export default {
     '这是一台全新的服务器。创建首个管理员账号后，设置向导会自动关闭，无需使用命令行。',
   ],
   'auth.setupSubmit': ['Create admin and continue', '创建管理员并继续'],
-  'auth.moreBelow': ['More below', '下方还有内容'],
   'auth.confirmPassword': ['Confirm password', '确认密码'],
   'auth.passwordMismatch': ['The two passwords do not match.', '两次输入的密码不一致。'],
   'auth.setupAlreadyDone': ['Setup has already been completed. Sign in with your account.', '初始化已完成，请使用已有账号登录。'],
