@@ -14,7 +14,7 @@ import { formatSettingsDate, SettingsCard } from './settingsControls';
 const primaryButton = 'rounded-lg bg-(--accent) px-3 py-1.5 text-sm text-(--on-accent) disabled:opacity-60';
 const quietButton = 'rounded-lg border border-(--border-strong) px-3 py-1.5 text-sm text-(--text-secondary) hover:bg-(--surface-hover) disabled:opacity-60';
 const dangerButton = 'rounded-lg border border-(--priority-high) px-3 py-1.5 text-sm text-(--priority-high) disabled:opacity-60';
-const field = 'min-w-0 flex-1 rounded-lg border border-(--border-strong) bg-(--surface-subtle) px-3 py-2 font-mono text-xs text-(--text-primary)';
+const field = 'min-w-0 flex-1 basis-72 rounded-lg border border-(--border-strong) bg-(--surface-subtle) px-3 py-2 font-mono text-xs text-(--text-primary)';
 const note = 'text-sm text-(--text-secondary)';
 
 /** Largest CSV backup accepted, in bytes (10 MiB). */

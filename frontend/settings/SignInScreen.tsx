@@ -1,11 +1,14 @@
 // The sign-in screen: choose the planner server, then sign in by password or text-message
 // code, sign up, set up the first administrator, or start single sign-on.
+import { ChevronDown } from 'lucide-react';
+import { useRef } from 'react';
 import { useI18n, type MessageKey } from '../i18n';
 import { AnnouncementBanner } from './AnnouncementBanner';
 import { OidcSignInButton, OidcStatus } from './OidcSignIn';
 import { announcementsOf } from './signInApi';
 import { ModeFields, ServerField } from './SignInFields';
 import { TurnstileWidget } from './TurnstileWidget';
+import { useBelowFold } from './useBelowFold';
 import { useSignIn } from './useSignIn';
 
 export { EXAMPLE_SERVER } from './SignInFields';
@@ -19,11 +22,14 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
   const { t } = useI18n();
   const signIn = useSignIn(oidcPending);
   const { state, dispatch, mode, config, provider, captchaOn, signupMode, locked } = signIn;
+  const screen = useRef<HTMLDivElement>(null);
+  const submit = useRef<HTMLButtonElement>(null);
+  const submitBelow = useBelowFold(screen, submit);
 
   return (
     // The page itself does not scroll on wide windows (each view scrolls its own areas): the
     // screen is its own scrolling area, so a short window still reaches the button.
-    <div className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
+    <div ref={screen} className="fixed inset-0 flex flex-col items-center overflow-y-auto bg-canvas px-4 pb-10 pt-4 text-primary">
       <div className="flex w-full items-start gap-3">
         <div className="flex min-w-0 flex-1 justify-center">
           <div className="w-full max-w-[640px]">
@@ -80,6 +86,7 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
             ))}
 
           <button
+            ref={submit}
             type="submit"
             disabled={signIn.submitDisabled}
             className="h-10 w-full rounded-control bg-accent text-14 font-semibold text-on-accent hover:bg-accent-hover disabled:opacity-60"
@@ -101,6 +108,15 @@ export function SignInScreen({ oidcError = null, oidcPending = false }: SignInSc
           {config && mode !== 'setup' && <OidcSignInButton server={state.address} inviteCode={state.invite} disabled={locked || oidcPending} />}
         </form>
       </main>
+      {submitBelow ? (
+        // The overlay scroll bar shows only while the pointer moves: a cue at the window's foot
+        // tells that the form goes on below. It takes no clicks: a field under it stays usable.
+        <div data-testid="scroll-cue" aria-hidden="true" className="pointer-events-none fixed inset-x-0 bottom-0 flex h-16 items-end justify-center bg-linear-to-t from-canvas pb-3">
+          <span className="flex size-9 items-center justify-center rounded-full border border-hairline bg-surface text-secondary shadow-card">
+            <ChevronDown className="size-5" />
+          </span>
+        </div>
+      ) : null}
     </div>
   );
 }

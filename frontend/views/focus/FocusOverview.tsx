@@ -39,8 +39,8 @@ export function FocusOverview({ sessions, today, titleOf, onOpen }: { sessions: 
                     <button type="button" onClick={() => onOpen(session)} className="flex w-full items-center gap-3 rounded-(--radius-control) bg-(--surface) px-3 py-2 text-left text-sm hover:bg-(--surface-hover)">
                       <span className="tabular-nums text-(--text-secondary)">{`${span.start} - ${span.end}`}</span>
                       <span className="tabular-nums">{formatFocusDuration(session.actualSeconds)}</span>
-                      <span className="min-w-0 flex-1 truncate font-medium">{titleOf(session)}</span>
-                      {session.note ? <span className="min-w-0 max-w-[40%] truncate text-(--text-secondary)">{session.note}</span> : null}
+                      <span className="min-w-0 flex-1 truncate font-medium" title={titleOf(session)}>{titleOf(session)}</span>
+                      {session.note ? <span className="min-w-0 max-w-[40%] truncate text-(--text-secondary)" title={session.note}>{session.note}</span> : null}
                     </button>
                   </li>
                 );

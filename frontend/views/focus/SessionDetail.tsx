@@ -29,7 +29,7 @@ export function SessionDetail(props: {
     <SheetDialog open onDismiss={close} title={t('views.focus.history')}>
       <div className="flex flex-col gap-3 p-4">
         <div className="relative flex items-center gap-2">
-          <span className="min-w-0 flex-1 truncate font-medium">{props.title}</span>
+          <span className="min-w-0 flex-1 truncate font-medium" title={props.title}>{props.title}</span>
           <button type="button" onClick={props.onRelink} className="rounded-full border border-(--border-hairline) px-3 py-1 text-sm">
             {t('views.focus.changeLink')}
           </button>

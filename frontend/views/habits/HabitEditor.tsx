@@ -145,6 +145,7 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
   return (
     <form
       className="flex flex-col gap-4 overflow-y-auto p-4"
+      data-testid="habit-editor"
       style={{ paddingBottom: keyboard.keyboardInset + 20, maxHeight: keyboard.availableHeight ?? undefined }}
       onSubmit={(event) => {
         event.preventDefault();
@@ -165,7 +166,7 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
       </div>
       <div className={row}>
         <span>{t('views.habits.target')}</span>
-        <div className="flex gap-2">
+        <div className="flex flex-wrap gap-2">
           <button type="button" aria-pressed={target === 1} onClick={() => setTarget(1)} className="rounded-full border border-(--border-hairline) px-3 py-1 aria-pressed:bg-(--accent) aria-pressed:text-(--on-accent)">
             {t('views.habits.onceDaily')}
           </button>
@@ -186,17 +187,22 @@ export function HabitEditor(props: { habit: HabitView | null; title: string; onS
       </label>
       <label className={row}>
         {t('views.habits.duration')}
-        <select value={schedule.durationDays} onChange={(event) => setSchedule({ ...schedule, durationDays: Number(event.target.value) })} className="rounded-(--radius-control) border border-(--border-hairline) bg-(--surface) px-2 py-1">
-          {habitDurationOptions.map((days) => (
-            <option key={days} value={days}>
-              {habitDurationLabel(days)}
-            </option>
-          ))}
-        </select>
+        {/* Drawn by the page, not the toolkit: WebKitGTK paints a native select in the light
+            theme of GTK, white text on white in the dark theme. */}
+        <span className="relative flex">
+          <select value={schedule.durationDays} onChange={(event) => setSchedule({ ...schedule, durationDays: Number(event.target.value) })} className="w-full appearance-none rounded-(--radius-control) border border-(--border-hairline) bg-(--surface) py-1 pr-8 pl-2 text-(--text-primary)">
+            {habitDurationOptions.map((days) => (
+              <option key={days} value={days}>
+                {habitDurationLabel(days)}
+              </option>
+            ))}
+          </select>
+          <ChevronDown aria-hidden="true" size={14} className="pointer-events-none absolute top-1/2 right-2.5 -translate-y-1/2 text-(--text-secondary)" />
+        </span>
       </label>
       <div className={row}>
         <span>{t('views.habits.group')}</span>
-        <div className="flex gap-2">
+        <div className="flex flex-wrap gap-2" data-testid="habit-group">
           {habitSections.map((section) => (
             <button key={section.word} type="button" aria-pressed={schedule.section === section.word} onClick={() => setSchedule({ ...schedule, section: section.word })} className="rounded-full border border-(--border-hairline) px-3 py-1 aria-pressed:bg-(--accent) aria-pressed:text-(--on-accent)">
               {t(section.key)}

@@ -162,7 +162,7 @@ export function HabitList(props: {
             <button type="button" onClick={() => props.onSelect(habit.id)} className="flex min-w-0 items-center gap-3 text-left">
               <Badge habit={habit} />
               <span className="min-w-0">
-                <span className="block truncate font-medium">{habit.name}</span>
+                <span className="block truncate font-medium" title={habit.name}>{habit.name}</span>
                 <span className="block truncate text-xs text-(--text-secondary)">{t('views.habits.streakSummary', { total, streak: habit.streak })}</span>
               </span>
             </button>
@@ -225,7 +225,7 @@ export function HabitDetail(props: {
       <div className="flex items-center gap-3">
         <Badge habit={habit} size={44} />
         <div className="min-w-0 flex-1">
-          <h2 className="truncate text-lg font-semibold">{habit.name}</h2>
+          <h2 className="truncate text-lg font-semibold" title={habit.name}>{habit.name}</h2>
           <p className="text-sm text-(--text-secondary)">{habit.targetLabel}</p>
         </div>
         {props.onClose ? (
@@ -379,7 +379,7 @@ export function HabitsPage(props: HabitsPageProps) {
         />
       </div>
       {wide ? (
-        <aside className="w-[400px] shrink-0 rounded-(--radius-card) bg-(--surface) shadow-[var(--card-shadow)]">
+        <aside className="w-[400px] shrink-0 self-start rounded-(--radius-card) bg-(--surface) shadow-[var(--card-shadow)]">
           {detail ?? <p className="p-6 text-sm text-(--text-secondary)">{t('views.habits.selectHabit')}</p>}
         </aside>
       ) : (

@@ -60,7 +60,7 @@ function Entry({
     <div className={`group relative flex h-9 items-center rounded-(--radius-control) ${active ? 'bg-(--accent-soft) text-(--accent)' : 'text-(--text-primary) hover:bg-(--surface-hover)'}`}>
       <button type="button" aria-current={active ? 'page' : undefined} onClick={onSelect} className="flex h-full min-w-0 flex-1 items-center gap-2.5 px-2.5 text-left text-sm">
         {lead}
-        <span className="min-w-0 flex-1 truncate">{label}</span>
+        <span className="min-w-0 flex-1 truncate" title={label}>{label}</span>
         <span className={`font-mono-num text-xs text-(--text-muted) ${extra ? 'group-hover:opacity-0 group-focus-within:opacity-0' : ''}`}>{count}</span>
       </button>
       {extra && manageLabel ? (
@@ -184,9 +184,9 @@ export function ListsPanel(props: ListsPanelProps) {
           </ul>
         </Group>
       </div>
-      <footer className="border-t border-(--border-hairline) px-4 py-3 text-xs text-(--text-secondary)">
+      <footer data-testid="lists-footer" className="border-t border-(--border-hairline) px-4 py-3 text-xs text-(--text-secondary)">
         <p className="font-medium text-(--text-primary)">{formatDate(props.now, { month: 'long', day: 'numeric', weekday: 'short' })}</p>
-        <p className="mt-0.5 truncate">
+        <p className="mt-0.5 break-words">
           {lunarDateLabel(props.now)} · <span data-testid="sync-status">{props.syncLabel}</span>
         </p>
       </footer>

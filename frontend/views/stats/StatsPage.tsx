@@ -152,7 +152,7 @@ export function StatsPage(props: StatsPageProps) {
             >
               <header className="flex items-center gap-1">
                 {editMode ? <GripVertical size={16} className="cursor-grab text-(--text-secondary)" aria-label={t('views.stats.dragToReorder')} /> : null}
-                <h2 className="min-w-0 flex-1 truncate font-medium">{title}</h2>
+                <h2 className="min-w-0 flex-1 truncate font-medium" title={title}>{title}</h2>
                 {editMode ? (
                   <>
                     <button type="button" aria-label={t('views.stats.configureChart')} title={t('views.stats.configure')} onClick={() => setEditing(tile)} className={iconButton}>

@@ -100,7 +100,7 @@ export const TaskRow = memo(function TaskRow({ task, selected, overdue, dueToday
       </span>
       <span className="min-w-0 flex-1">
         <span className="flex items-baseline gap-3">
-          <span className="min-w-0 flex-1 truncate text-[15px] text-[var(--text-primary)]">
+          <span className="min-w-0 flex-1 truncate text-[15px] text-[var(--text-primary)]" title={task.title}>
             <Highlighted text={task.title} query={search} />
           </span>
           <span className={`flex shrink-0 items-center gap-1.5 text-xs ${dueColor}`}>
@@ -124,7 +124,7 @@ export const TaskRow = memo(function TaskRow({ task, selected, overdue, dueToday
         </span>
         <span className="mt-0.5 flex min-w-0 items-center gap-1.5 truncate text-xs text-[var(--text-muted)]">
           <span aria-hidden="true" className="h-1.5 w-1.5 shrink-0 rounded-full" style={{ background: list.color }} />
-          <span className="truncate">{list.name}</span>
+          <span className="truncate" title={list.name}>{list.name}</span>
           {second.map((part) => (
             <span key={(part as { key: string }).key} className="flex items-center gap-1.5">
               <span aria-hidden="true">·</span>
@@ -173,7 +173,7 @@ export const DoneRow = memo(function DoneRow({ task, selected, list, onSelect, o
           {t('tasks.abandoned')}
         </span>
       ) : null}
-      <span className="min-w-0 flex-1 truncate text-sm text-[var(--text-muted)] line-through">{task.title}</span>
+      <span className="min-w-0 flex-1 truncate text-sm text-[var(--text-muted)] line-through" title={task.title}>{task.title}</span>
       <span className="shrink-0 text-xs text-[var(--text-muted)]">{list.name}</span>
     </div>
   );

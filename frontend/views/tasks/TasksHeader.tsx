@@ -93,7 +93,7 @@ export function TasksHeader({ title, subtitle, openCount, isMobile, ui, dispatch
         ) : null}
         <div className="min-w-0 flex-1">
           <h1 className="flex items-baseline gap-2 text-2xl font-semibold text-[var(--text-primary)]">
-            <span className="truncate">{title}</span>
+            <span className="truncate" title={title}>{title}</span>
             <span className="text-base font-normal text-[var(--text-muted)]">{openCount}</span>
           </h1>
           {subtitle && !isMobile ? <p className="mt-0.5 text-sm text-[var(--text-muted)]">{subtitle}</p> : null}

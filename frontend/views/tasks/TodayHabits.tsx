@@ -25,7 +25,7 @@ export function TodayHabits({ habits, onToggleHabit }: { habits: readonly HabitV
         >
           {habit.completedToday ? '✓' : ''}
         </span>
-        <span className={`flex-1 truncate text-sm ${habit.completedToday ? 'text-[var(--text-muted)] line-through' : 'text-[var(--text-primary)]'}`}>
+        <span title={habit.name} className={`flex-1 truncate text-sm ${habit.completedToday ? 'text-[var(--text-muted)] line-through' : 'text-[var(--text-primary)]'}`}>
           {habit.name}
         </span>
         <span className="text-xs text-[var(--text-muted)]">{habit.note}</span>

@@ -8,7 +8,7 @@ import { lunarDateLabel } from '../../../domain/lunar';
 import type { TaskView } from '../../../domain/taskRules';
 import { describeReminderOffsets, emptyTimingDraft, taskTimingLabels, type TaskTimingDraft } from '../../../domain/taskTiming';
 
-function TimingRow({ icon, label, value, sub, onClick }: { icon: ReactNode; label: string; value: string; sub?: string; onClick(): void }) {
+function TimingRow({ icon, label, value, sub, testId, onClick }: { icon: ReactNode; label: string; value: string; sub?: string; testId?: string; onClick(): void }) {
   const { t } = useI18n();
   return (
     <button
@@ -20,10 +20,10 @@ function TimingRow({ icon, label, value, sub, onClick }: { icon: ReactNode; labe
       <span className="text-[var(--text-muted)]">{icon}</span>
       <span className="w-16 shrink-0 text-[var(--text-secondary)]">{label}</span>
       <span className="flex min-w-0 flex-1 flex-col">
-        <span className="truncate text-[var(--text-primary)]">{value}</span>
+        <span data-testid={testId} className="break-words text-[var(--text-primary)]">{value}</span>
         {sub ? <span className="text-xs text-[var(--text-muted)]">{sub}</span> : null}
       </span>
-      <span className="text-xs text-[var(--accent)]">{t('tasks.change')}</span>
+      <span className="shrink-0 text-xs text-[var(--accent)]">{t('tasks.change')}</span>
     </button>
   );
 }
@@ -52,6 +52,7 @@ export function TimingRows({
         label={t('tasks.date')}
         value={labels.dateLabel}
         sub={day ? lunarDateLabel(day) : undefined}
+        testId="task-detail-date"
         onClick={() => onOpenPicker('due')}
       />
       <TimingRow icon={<Clock aria-hidden="true" size={16} />} label={t('tasks.time')} value={labels.timeLabel} onClick={() => onOpenPicker('block')} />
