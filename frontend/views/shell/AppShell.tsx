@@ -32,7 +32,7 @@ import { Rail } from './Rail';
 import { pageTasks } from './pageTasks';
 import { pushMobileNavigation, subscribeRoute, useMobileNavigation, useRoute, type RouteId } from './routes';
 import { useSidebarEditing } from './SidebarEditing';
-import { sidebarCounts, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
+import { SidebarCounter, tagItems as buildTagItems, tagOrderInForce, unfinishedPerList } from './sidebarModel';
 import { useAnnouncements } from '../../data/announcements';
 import { useAvatar, writeLocalAvatar } from './useAvatar';
 import { useSyncStatusLabel } from './useSyncStatusLabel';
@@ -178,7 +178,8 @@ export function AppShell() {
   useForeignDropGuard();
 
   // ---- sidebar data ----
-  const counts = useMemo(() => sidebarCounts(workspace.tasks, workspace.records, workspace.filters, today), [workspace.tasks, workspace.records, workspace.filters, today]);
+  const [counter] = useState(() => new SidebarCounter());
+  const counts = useMemo(() => counter.update(workspace.tasks, workspace.records, workspace.filters, today), [counter, workspace.tasks, workspace.records, workspace.filters, today]);
   const tagOrder = useMemo(() => tagOrderInForce(prefs.tagOrder, userId), [prefs.tagOrder, userId]);
   const tagItems = useMemo(() => buildTagItems(workspace.tags, counts.tags, tagOrder), [workspace.tags, counts.tags, tagOrder]);
   const routeTasks = useMemo(() => pageTasks(pageRoute, workspace.tasks), [pageRoute, workspace.tasks]);

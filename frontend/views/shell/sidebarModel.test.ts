@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { SmartFilterRecord, TagRecord, TaskRecord } from '../../ground/entities';
-import { clampMenu, moveId, orderByIds, readLocalTagOrder, sidebarCounts, tagItems, tagOrderInForce, TAG_ORDER_PREFIX, unfinishedPerList, type CountedTask } from './sidebarModel';
+import { clampMenu, moveId, orderByIds, readLocalTagOrder, SidebarCounter, sidebarCounts, tagItems, tagOrderInForce, TAG_ORDER_PREFIX, unfinishedPerList, type CountedTask } from './sidebarModel';
 
 const item = (id: string) => ({ id });
 const ids = (items: { id: string }[]) => items.map((i) => i.id);
@@ -93,6 +93,63 @@ describe('sidebarCounts', () => {
       { id: 'b', label: '#work', color: null, count: 1 },
       { id: 'a', label: '#Work', color: '#112233', count: 1 },
     ]);
+  });
+});
+
+describe('SidebarCounter', () => {
+  const today = '2026-03-10';
+  type Pair = { view: CountedTask; record: TaskRecord };
+  const days = ['', today, '2026-03-09', '2026-03-12', '2026-03-16', '2026-03-20'];
+  const pairs: Pair[] = Array.from({ length: 40 }, (_, i) => {
+    const status = i % 7 === 0 ? 'completed' : i % 11 === 0 ? 'abandoned' : 'todo';
+    const listId = i % 3 === 0 ? 'inbox' : `l${i % 4}`;
+    const priority = i % 5 === 0 ? 3 : 0;
+    return {
+      view: view({ status, completed: status === 'completed', listId, priority: priority === 3 ? 'high' : 'none', dueDate: days[i % days.length]!, tags: i % 2 ? ['#a'] : ['#a', '#b'] }),
+      record: record({ id: `t${i}`, status, priority, projectId: listId === 'inbox' ? null : listId, tagIds: i % 2 ? ['a'] : ['a', 'b'] }),
+    };
+  });
+  const filters = [
+    { id: 'high', query: { priority: 3 } },
+    { id: 'l1', query: { projectId: 'l1' } },
+    { id: 'tagged', query: { tagIds: ['b'] } },
+  ] as unknown as SmartFilterRecord[];
+  const edit = (index: number, viewFields: Partial<CountedTask>, recordFields: Partial<TaskRecord>) => (list: Pair[]) =>
+    list.map((pair, i) => (i === index ? { view: { ...pair.view, ...viewFields }, record: { ...pair.record, ...recordFields } } : pair));
+  const changes: [string, (list: Pair[]) => Pair[]][] = [
+    ['complete', edit(1, { status: 'completed', completed: true }, { status: 'completed' })],
+    ['reopen', edit(7, { status: 'todo', completed: false }, { status: 'todo' })],
+    ['abandon', edit(2, { status: 'abandoned' }, { status: 'abandoned' })],
+    ['move to another list', edit(4, { listId: 'l1' }, { projectId: 'l1' })],
+    ['move to the inbox', edit(5, { listId: 'inbox' }, { projectId: null })],
+    ['retag', edit(6, { tags: ['#c', '#c'] }, { tagIds: ['c'] })],
+    ['untag the last of a tag', edit(8, { tags: [] }, { tagIds: [] })],
+    ['change the date', edit(1, { dueDate: '2026-03-25' }, {})],
+    ['raise the priority', edit(2, { priority: 'high' }, { priority: 3 })],
+    ['delete', (list) => list.filter((_, i) => i !== 3)],
+    ['add', (list) => [...list, { view: view({ dueDate: today, listId: 'l9', tags: ['#new'] }), record: record({ id: 'n', projectId: 'l9' }) }]],
+    ['reorder', (list) => [...list].reverse()],
+    ['no change', (list) => list],
+  ];
+
+  it.each(changes)('%s gives the counts of a full count', (_name, change) => {
+    const counter = new SidebarCounter();
+    counter.update(pairs.map((p) => p.view), pairs.map((p) => p.record), filters, today);
+    const after = change(pairs);
+    const views = after.map((p) => p.view);
+    const records = after.map((p) => p.record);
+    expect(counter.update(views, records, filters, today)).toEqual(sidebarCounts(views, records, filters, today));
+  });
+
+  it('stays equal to a full count over a run of changes', () => {
+    const counter = new SidebarCounter();
+    let list = pairs;
+    for (const [, change] of changes) {
+      list = change(list);
+      const views = list.map((p) => p.view);
+      const records = list.map((p) => p.record);
+      expect(counter.update(views, records, filters, today)).toEqual(sidebarCounts(views, records, filters, today));
+    }
   });
 });
 

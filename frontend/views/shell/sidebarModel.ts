@@ -42,20 +42,96 @@ export function sidebarCounts(
   filters: readonly SmartFilterRecord[],
   today: string,
 ): SidebarCounts {
-  const weekEnd = weekEndKey(today);
   const counts: SidebarCounts = { today: 0, next7: 0, inbox: 0, filter: 0, abandoned: 0, smart: new Map(), lists: new Map(), tags: new Map() };
-  for (const task of tasks) {
-    if (task.status === 'abandoned') counts.abandoned += 1;
-    if (!isOpen(task)) continue;
-    if (task.dueDate === today) counts.today += 1;
-    if (task.dueDate && task.dueDate >= today && task.dueDate <= weekEnd) counts.next7 += 1;
-    if (task.listId === 'inbox') counts.inbox += 1;
-    if (task.priority === 'high') counts.filter += 1;
-    counts.lists.set(task.listId, (counts.lists.get(task.listId) ?? 0) + 1);
-    for (const label of new Set(task.tags)) counts.tags.set(label, (counts.tags.get(label) ?? 0) + 1);
-  }
+  const weekEnd = weekEndKey(today);
+  for (const task of tasks) countTask(counts, task, 1, today, weekEnd);
   for (const filter of filters) counts.smart.set(filter.id, smartFilterCount(records, filter.query, today));
   return counts;
+}
+
+function bump(map: Map<string, number>, key: string, by: number): void {
+  const next = (map.get(key) ?? 0) + by;
+  if (next === 0) map.delete(key);
+  else map.set(key, next);
+}
+
+/** Adds (sign 1) or takes away (sign -1) one task's share of the counts. */
+function countTask(counts: SidebarCounts, task: CountedTask, sign: 1 | -1, today: string, weekEnd: string): void {
+  if (task.status === 'abandoned') counts.abandoned += sign;
+  if (!isOpen(task)) return;
+  if (task.dueDate === today) counts.today += sign;
+  if (task.dueDate && task.dueDate >= today && task.dueDate <= weekEnd) counts.next7 += sign;
+  if (task.listId === 'inbox') counts.inbox += sign;
+  if (task.priority === 'high') counts.filter += sign;
+  bump(counts.lists, task.listId, sign);
+  for (const label of new Set(task.tags)) bump(counts.tags, label, sign);
+}
+
+/** Above this many changed items a full count is as cheap as a correction. */
+const CHANGE_LIMIT = 256;
+
+/**
+ * The items of `before` no longer in `after` and the new ones of `after`, by identity, or null
+ * when more than the limit changed. Equal lengths are compared by place (an edit keeps the
+ * list's order and the objects of unchanged items).
+ */
+export function changedItems<T>(before: readonly T[], after: readonly T[]): { removed: T[]; added: T[] } | null {
+  const removed: T[] = [];
+  const added: T[] = [];
+  if (before.length === after.length) {
+    for (let i = 0; i < after.length; i += 1) {
+      if (before[i] === after[i]) continue;
+      removed.push(before[i]!);
+      added.push(after[i]!);
+      if (added.length > CHANGE_LIMIT) return null;
+    }
+    return { removed, added };
+  }
+  if (Math.abs(before.length - after.length) > CHANGE_LIMIT) return null;
+  const kept = new Set(after);
+  for (const item of before) if (!kept.has(item)) removed.push(item);
+  const was = new Set(before);
+  for (const item of after) if (!was.has(item)) added.push(item);
+  return removed.length + added.length > 2 * CHANGE_LIMIT ? null : { removed, added };
+}
+
+/**
+ * The sidebar counts kept up to date from what changed: the previous counts corrected by the
+ * tasks and records that left or arrived, so one edit costs its own share, not a recount of
+ * every task. Equal to `sidebarCounts` of the same inputs.
+ */
+export class SidebarCounter {
+  private tasks: readonly CountedTask[] | null = null;
+  private records: readonly TaskRecord[] = [];
+  private filters: readonly SmartFilterRecord[] = [];
+  private today = '';
+  private counts: SidebarCounts | null = null;
+
+  update(tasks: readonly CountedTask[], records: readonly TaskRecord[], filters: readonly SmartFilterRecord[], today: string): SidebarCounts {
+    const previous = this.counts;
+    const sameBasis = previous && this.tasks && this.filters === filters && this.today === today;
+    const taskChange = sameBasis ? changedItems(this.tasks!, tasks) : null;
+    const recordChange = taskChange && (filters.length === 0 ? { removed: [], added: [] } : changedItems(this.records, records));
+    let counts: SidebarCounts;
+    if (!previous || !taskChange || !recordChange) counts = sidebarCounts(tasks, records, filters, today);
+    else if (taskChange.added.length === 0 && taskChange.removed.length === 0 && recordChange.added.length === 0 && recordChange.removed.length === 0) counts = previous;
+    else {
+      counts = { ...previous, smart: new Map(previous.smart), lists: new Map(previous.lists), tags: new Map(previous.tags) };
+      const weekEnd = weekEndKey(today);
+      for (const task of taskChange.removed) countTask(counts, task, -1, today, weekEnd);
+      for (const task of taskChange.added) countTask(counts, task, 1, today, weekEnd);
+      for (const filter of filters) {
+        const delta = smartFilterCount(recordChange.added, filter.query, today) - smartFilterCount(recordChange.removed, filter.query, today);
+        counts.smart.set(filter.id, (previous.smart.get(filter.id) ?? 0) + delta);
+      }
+    }
+    this.tasks = tasks;
+    this.records = records;
+    this.filters = filters;
+    this.today = today;
+    this.counts = counts;
+    return counts;
+  }
 }
 
 /** Tasks not completed per list (the "more" page counts abandoned ones too). */

@@ -59,6 +59,26 @@ describe('useWorkspace', () => {
     expect(result.current.tasks[1]).not.toBe(before[1]);
   });
 
+  it('keeps the same views when the server only answers with a new version and time stamp', async () => {
+    api.setTokens({ accessToken: makeToken({ sub: 'ws-u1', sid: 's' }), refreshToken: 'r', userId: 'ws-u1' });
+    await db.tasks.clear();
+    await db.tasks.bulkPut([task('a', 'first', 1), { ...task('b', 'second', 2), updatedAt: '2026-06-01T10:00:00.000Z' }] as never);
+    const { result } = renderHook(() => useWorkspace(new Date(2026, 5, 1, 10, 0)));
+    await waitFor(() => expect(result.current.tasks.map((t) => t.title)).toEqual(['first', 'second']));
+    const before = result.current.tasks;
+    await act(async () => {
+      await db.tasks.put({ ...task('b', 'second', 2), version: 2, updatedAt: '2026-06-01T10:00:01.000Z' } as never);
+    });
+    await waitFor(() => expect(result.current.records.find((r) => r.id === 'b')?.version).toBe(2));
+    expect(result.current.tasks).toBe(before);
+
+    await act(async () => {
+      await db.tasks.put({ ...task('b', 'renamed', 2), version: 3 } as never);
+    });
+    await waitFor(() => expect(result.current.tasks[1]!.title).toBe('renamed'));
+    expect(result.current.tasks[0]).toBe(before[0]);
+  });
+
   it('makes the date and schedule texts anew when the language changes', async () => {
     useI18nStore.setState({ locale: 'en-US' });
     api.setTokens({ accessToken: makeToken({ sub: 'ws-u1', sid: 's' }), refreshToken: 'r', userId: 'ws-u1' });

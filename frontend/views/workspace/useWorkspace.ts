@@ -67,11 +67,12 @@ function groupByTask<T extends { taskId: string }>(records: readonly T[]): Map<s
 const none: never[] = [];
 const noViews: TaskView[] = [];
 
-function sameFields(a: object, b: object): boolean {
+function sameFields(a: object, b: object, ignored?: ReadonlySet<string>): boolean {
   if (a === b) return true;
   const ka = Object.keys(a);
   if (ka.length !== Object.keys(b).length) return false;
   for (const key of ka) {
+    if (ignored?.has(key)) continue;
     const x = (a as Record<string, unknown>)[key];
     const y = (b as Record<string, unknown>)[key];
     if (x === y) continue;
@@ -85,6 +86,12 @@ function sameFields(a: object, b: object): boolean {
 function sameRecords(a: readonly object[], b: readonly object[]): boolean {
   return a === b || (a.length === b.length && a.every((x, i) => sameFields(x, b[i] as object)));
 }
+
+/**
+ * Task fields no view reads: the server's answer to a local write brings a new version and
+ * time stamp, and the views made from the local write stay valid.
+ */
+const BOOKKEEPING: ReadonlySet<string> = new Set(['version', 'updatedAt']);
 
 interface CachedView {
   task: TaskRecord;
@@ -106,6 +113,7 @@ interface CachedView {
 class TaskViewCache {
   private views = new Map<string, CachedView>();
   private tags: readonly TagRecord[] = none;
+  private last: TaskView[] = noViews;
 
   build(
     records: readonly TaskRecord[],
@@ -134,12 +142,12 @@ class TaskViewCache {
         cached &&
         cached.tags === tags &&
         cached.stamp === stamp &&
-        (cached.task === task || sameFields(cached.task, task)) &&
+        (cached.task === task || sameFields(cached.task, task, BOOKKEEPING)) &&
         sameRecords(cached.subtasks, ownSubtasks) &&
         sameRecords(cached.comments, ownComments) &&
         sameRecords(cached.attachments, ownAttachments)
       ) {
-        next.set(task.id, cached);
+        next.set(task.id, cached.task === task ? cached : { ...cached, task });
         return cached.view;
       }
       const view = toTaskView(task, tags, ownSubtasks, ownComments, ownAttachments, now);
@@ -147,6 +155,10 @@ class TaskViewCache {
       return view;
     });
     this.views = next;
+    // Every view kept in its place: the same array, so nothing drawn from the views is worked out again.
+    const last = this.last;
+    if (views.length === last.length && views.every((view, i) => view === last[i])) return last;
+    this.last = views;
     return views;
   }
 }
