@@ -1,9 +1,13 @@
-// Pointer wiring of the hour grid over the pure machine: hold timers, edge auto-scroll, swipe
-// paging, pinch zoom and the window listeners that end a drag cleanly.
+// Pointer wiring of the hour grid over the pure machine: the grid's pointer handlers feed it events
+// and run its effects; pinch and swipe (touchGestures), the timers (usePointerTimers) and the window
+// listeners (usePointerWindowGuards) sit beside it.
 
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { runPointerEffects, type Creation, type Flight, type GridPointerCallbacks, type PointerRuntime, type Rect } from './pointerEffects';
-import { HOLD_MS, idlePointer, reducePointer, swipeLocks, swipeTurn, type PointerEvent, type PointerKind } from './pointerMachine';
+import { idlePointer, reducePointer, type PointerEvent, type PointerKind } from './pointerMachine';
+import { moveSwipe, releaseSwipe, usePinch, type Swipe } from './touchGestures';
+import { usePointerTimers } from './usePointerTimers';
+import { usePointerWindowGuards } from './usePointerWindowGuards';
 
 export type { Creation, Flight, GridPointerCallbacks, Rect } from './pointerEffects';
 
@@ -17,23 +21,14 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
     cb.current = callbacks;
   });
   const state = useRef(idlePointer);
-  const hold = useRef<number | null>(null);
-  const frame = useRef<number | null>(null);
+  const { frame, stopTimers, startHold } = usePointerTimers();
   const press = useRef<{ rect: Rect; scrollTop: number } | null>(null);
-  const swipe = useRef<{ id: number; x: number; y: number; locked: boolean } | null>(null);
-  const touches = useRef(new Map<number, { x: number; y: number }>());
-  const pinch = useRef<{ span: number; height: number; minute: number } | null>(null);
+  const swipe = useRef<Swipe | null>(null);
+  const pinch = usePinch(cb);
   const flightCounter = useRef(0);
   const landing = useRef(false);
   const [flight, setFlight] = useState<Flight | null>(null);
   const [creation, setCreation] = useState<Creation | null>(null);
-
-  const stopTimers = (): void => {
-    if (hold.current !== null) window.clearTimeout(hold.current);
-    if (frame.current !== null) cancelAnimationFrame(frame.current);
-    hold.current = null;
-    frame.current = null;
-  };
 
   const finishFlight = useCallback((id: number): void => {
     landing.current = false;
@@ -59,49 +54,18 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
     dispatchRef.current({ type: 'cancel' });
     stopTimers();
     swipe.current = null;
-  }, []);
+  }, [stopTimers]);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent): void => {
-      if (event.key === 'Escape' && state.current.record) cancelAll();
-    };
-    const onBlur = (): void => {
-      if (swipe.current?.locked) cb.current.onSwipeRelease?.(false);
-      cancelAll();
-    };
-    const onTouchMove = (event: TouchEvent): void => {
-      const area = cb.current.viewport();
-      if (!event.cancelable || !area || !(event.target instanceof Node) || !area.contains(event.target)) return;
-      if (pinch.current || state.current.record?.active) event.preventDefault();
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('blur', onBlur);
-    window.addEventListener('touchmove', onTouchMove, { passive: false });
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('blur', onBlur);
-      window.removeEventListener('touchmove', onTouchMove);
-      stopTimers();
-    };
-  }, [cancelAll]);
+  usePointerWindowGuards({ cb, state, swipe, pinch: pinch.pinch }, cancelAll, stopTimers);
 
   const onPointerDown = (event: ReactPointerEvent<HTMLElement>): void => {
     if (event.button !== 0) return;
     const kind = kindOf(event);
-    if (kind === 'touch') {
-      touches.current.set(event.pointerId, { x: event.clientX, y: event.clientY });
-      if (touches.current.size > 1) {
-        const points = [...touches.current.values()];
-        if (points.length === 2) {
-          const [a, b] = points as [{ x: number; y: number }, { x: number; y: number }];
-          const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-          pinch.current = { span: Math.max(12, Math.hypot(a.x - b.x, a.y - b.y)), height: cb.current.zoomHeight(), minute: cb.current.locate(mid.x, mid.y).minute };
-        }
-        cancelAll();
-        return;
-      }
+    if (kind === 'touch' && pinch.press(event)) {
+      cancelAll();
+      return;
     }
-    if (landing.current || state.current.record || pinch.current) return;
+    if (landing.current || state.current.record || pinch.pinch.current) return;
     const target = event.target as HTMLElement;
     const blockEl = target.closest<HTMLElement>('[data-task-id]');
     if (kind === 'touch') swipe.current = { id: event.pointerId, x: event.clientX, y: event.clientY, locked: false };
@@ -118,39 +82,16 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
     const id = event.pointerId;
     dispatch({ type: 'press', id, kind, x: event.clientX, y: event.clientY, at: event.timeStamp, location, block, resize, step: cb.current.step() });
     if (!state.current.record) return;
-    hold.current = window.setTimeout(() => {
-      hold.current = null;
-      dispatchRef.current({ type: 'hold', id, at: performance.now() });
-    }, HOLD_MS[kind]);
+    startHold(id, kind, (next) => dispatchRef.current(next));
   };
 
   const onPointerMove = (event: ReactPointerEvent<HTMLElement>): void => {
-    if (touches.current.has(event.pointerId)) {
-      touches.current.set(event.pointerId, { x: event.clientX, y: event.clientY });
-      if (pinch.current) {
-        const points = [...touches.current.values()];
-        if (points.length !== 2) {
-          pinch.current = null;
-          return;
-        }
-        const [a, b] = points as [{ x: number; y: number }, { x: number; y: number }];
-        cb.current.onPinch((a.y + b.y) / 2, Math.max(12, Math.hypot(a.x - b.x, a.y - b.y)) / pinch.current.span, pinch.current.height, pinch.current.minute);
-        return;
-      }
-    }
-    const sw = swipe.current;
-    if (sw && sw.id === event.pointerId) {
-      const dx = event.clientX - sw.x;
-      if (!sw.locked && swipeLocks(dx, event.clientY - sw.y)) {
-        sw.locked = true;
-        if (state.current.record && !state.current.record.active) dispatch({ type: 'cancel' });
-        stopTimers();
-      }
-      if (sw.locked) {
-        cb.current.onSwipeMove?.(dx);
-        return;
-      }
-    }
+    if (pinch.move(event)) return;
+    const locked = moveSwipe(swipe, cb, event, () => {
+      if (state.current.record && !state.current.record.active) dispatch({ type: 'cancel' });
+      stopTimers();
+    });
+    if (locked) return;
     const record = state.current.record;
     if (!record || record.id !== event.pointerId) return;
     lastPoint.current = { x: event.clientX, y: event.clientY };
@@ -163,26 +104,8 @@ export function useGridPointer(callbacks: GridPointerCallbacks) {
   };
 
   const release = (event: ReactPointerEvent<HTMLElement>, cancel: boolean): void => {
-    if (touches.current.delete(event.pointerId) && pinch.current) {
-      if (touches.current.size < 2) pinch.current = null;
-      return;
-    }
-    const sw = swipe.current;
-    if (sw && sw.id === event.pointerId) {
-      swipe.current = null;
-      const dx = event.clientX - sw.x;
-      const turn = cancel ? 0 : swipeTurn(dx, event.clientY - sw.y);
-      if (sw.locked || turn !== 0) cb.current.onSwipeRelease?.(turn !== 0);
-      if (turn !== 0) {
-        cancelAll();
-        cb.current.onPage(turn);
-        return;
-      }
-      if (sw.locked) {
-        cancelAll();
-        return;
-      }
-    }
+    if (pinch.release(event)) return;
+    if (releaseSwipe(swipe, cb, event, cancel, cancelAll)) return;
     const record = state.current.record;
     if (!record || record.id !== event.pointerId) return;
     const location = cb.current.locate(event.clientX, event.clientY);
