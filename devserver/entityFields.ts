@@ -1,4 +1,4 @@
-import { isIsoInstant } from './http';
+import { isIsoInstant, isObject } from './http';
 
 /**
  * The type of each known payload field of the pushable entity types, by wire name. A pushed
@@ -54,7 +54,6 @@ export const ENTITY_FIELDS: Readonly<Record<string, Readonly<Record<string, Kind
   habit_checkin: { habit_id: 'text', checkin_date: 'text', timezone: 'text', count: 'integer', note: 'text?' },
 };
 
-const isObject = (v: unknown): boolean => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 const CHECKS: Record<string, [(v: unknown) => boolean, string]> = {
   text: [(v) => typeof v === 'string', 'text'],

@@ -162,9 +162,15 @@ def startup_phases():
     runs = [startup_marks() for _ in range(RUNS)]
     for label, start, end in PHASES:
         spans = [r[end] - r[start] for r in runs if r.get(start) is not None and r.get(end) is not None]
+        if not spans:
+            print(f"  {label}: n/a (no run reported both marks)")
+            continue
         print(f"  {label}: median {statistics.median(spans):.0f} ms (min {min(spans):.0f}, max {max(spans):.0f})")
     for mark in ("web-process", "navigation-start", "first-paint"):
         at = [r[mark] - r["exec"] for r in runs if r.get(mark) is not None]
+        if not at:
+            print(f"  {mark}, from exec: n/a")
+            continue
         print(f"  {mark}, from exec: median {statistics.median(at):.0f} ms")
     print(f"(start-up phases: {RUNS} normal runs; the web process's start is read from /proc, to 10 ms)")
 

@@ -262,17 +262,27 @@ export async function recordRetries(database: LocalDatabase, entries: readonly O
   });
 }
 
+// Entries read at a time while a batch is gathered.
+const OUTBOX_PAGE = 500;
+
 async function nextBatch(database: LocalDatabase): Promise<OutboxEntry[]> {
   const seen = new Set<string>();
   const batch: OutboxEntry[] = [];
-  // One read of the queue: a cursor walk costs a round trip per entry.
-  for (const entry of await database.outbox.toArray()) {
-    const key = entityKey(entry);
-    if (seen.has(key)) continue;
-    seen.add(key);
-    if (entry.status === 'pending' && batch.length < PUSH_BATCH_SIZE) batch.push(entry);
+  // The queue is read in pages in its order, and only until the batch is full: later entries
+  // cannot change which earlier ones go, and a long queue is not read whole for every batch.
+  let after = -Infinity;
+  for (;;) {
+    const page = await database.outbox.where(':id').above(after).limit(OUTBOX_PAGE).toArray();
+    for (const entry of page) {
+      const key = entityKey(entry);
+      if (seen.has(key)) continue;
+      seen.add(key);
+      if (entry.status === 'pending') batch.push(entry);
+      if (batch.length === PUSH_BATCH_SIZE) return batch;
+    }
+    if (page.length < OUTBOX_PAGE) return batch;
+    after = page[page.length - 1]!.queueId!;
   }
-  return batch;
 }
 
 /**

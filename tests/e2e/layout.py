@@ -162,6 +162,8 @@ def test_labels_show_whole_at_the_default_and_the_minimum_size(build, root, serv
                 where = f"{size} {language}"
                 open_task(frame, task_id)
                 for css in ("[data-testid=task-detail-date]", "[data-testid=lists-footer] *"):
+                    # A label that is not there would pass the check below with nothing checked.
+                    assert frame.session.execute("return document.querySelectorAll(arguments[0]).length", css) > 0, (where, css)
                     assert cut(frame, css) == [], (where, css, cut(frame, css))
                 close_task(frame)
                 open_habit_editor(frame)

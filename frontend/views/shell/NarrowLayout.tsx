@@ -1,6 +1,7 @@
 // The narrow window: the page (or the "more" page), the quick-add button, the tab bar and the
 // lists drawer.
 
+import { useMemo } from 'react';
 import { pinnedNavItems } from '../../data/navigationPrefs';
 import { useI18n } from '../../i18n';
 import { PageErrorBoundary } from '../common/PageErrorBoundary';
@@ -17,6 +18,10 @@ export function NarrowLayout({ shell, sidebar, editing, profile, nav, isDark, on
   const { counts, lists, tagItems, smartEntries } = sidebar;
   const { avatar, greeting, displayName } = profile;
   const pinned = pinnedNavItems(nav);
+  const moreLists = useMemo(() => {
+    const unfinished = unfinishedPerList(tasks);
+    return lists.map((list) => ({ ...list, count: unfinished.get(list.id) ?? 0 }));
+  }, [tasks, lists]);
   return (
     <>
       <main id="workspace" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto outline-none">
@@ -27,10 +32,7 @@ export function NarrowLayout({ shell, sidebar, editing, profile, nav, isDark, on
             greeting={greeting}
             isDark={isDark}
             onToggleTheme={onToggleTheme}
-            lists={(() => {
-              const unfinished = unfinishedPerList(tasks);
-              return lists.map((list) => ({ ...list, count: unfinished.get(list.id) ?? 0 }));
-            })()}
+            lists={moreLists}
             onSelectList={selectList}
             unpinned={nav.order.filter((id) => !pinned.includes(id))}
             onNavigate={navigateTo}

@@ -41,6 +41,16 @@ export function usePageProps({ isMobile, isDark, now, viewport, workspace, prefs
       action(...args).catch(report);
     };
   const smartFilter = workspace.filters.find((filter) => filter.id === activeListId);
+  // Made once per change of their inputs: the tasks page's list and section memos depend on them.
+  const scopedProjectIds = useMemo(
+    () => (workspace.projects.some((list) => list.id === activeListId) ? listSubtree(workspace.projects, activeListId) : undefined),
+    [workspace.projects, activeListId],
+  );
+  const tagLabels = useMemo(() => workspace.tags.map((tag) => tagKey(tag.name)), [workspace.tags]);
+  const focusLogs = useMemo(
+    () => (pageRoute === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : []),
+    [pageRoute, focus.sessions, workspace.tasks],
+  );
   return {
     isMobile,
     isDark,
@@ -63,19 +73,19 @@ export function usePageProps({ isMobile, isDark, now, viewport, workspace, prefs
     onSetArchived: reported(workspace.setHabitArchived),
     onDeleteHabit: reported(workspace.removeHabit),
     defaultPomodoroMinutes: prefs.defaultPomodoroMin,
-    focusLogs: pageRoute === 'stats' ? completedFocusRecords(focus.sessions, workspace.tasks) : [],
+    focusLogs,
     savedCanvas: prefs.statsCanvas,
     onSaveCanvas: (canvas: unknown) => savePreferences({ statsCanvas: canvas }).catch(report),
     activeList: pageRoute === 'filters' || smartFilter ? 'filter' : activeListId,
     activeFilterId: pageRoute === 'tasks' && smartFilter ? smartFilter.id : undefined,
     activeTagLabel: pageRoute === 'tasks' && activeListId.startsWith('tag:') ? activeListId.slice(4) : undefined,
-    scopedProjectIds: workspace.projects.some((list) => list.id === activeListId) ? listSubtree(workspace.projects, activeListId) : undefined,
+    scopedProjectIds,
     selectedTaskId,
     onSelectTask: setSelectedTaskId,
     customLists: workspace.customLists,
     customFilters: workspace.filters,
     tagItems,
-    tagLabels: workspace.tags.map((tag) => tagKey(tag.name)),
+    tagLabels,
     onEditTag: (id: string) => editing.openTagEditor(id),
     onDeleteTag: editing.askDeleteTag,
     quickAddRequest,

@@ -38,8 +38,8 @@ export function TasksRoute(props: TasksRouteProps) {
   }, [activeFilterId, filters, tasks, records, today]);
 
   const todayHabits = useMemo(
-    () => workspace.habits.filter((habit) => !habit.archived && habit.schedule.showInToday && isHabitDueOn(habit.schedule, now)),
-    [workspace.habits, now],
+    () => workspace.habits.filter((habit) => !habit.archived && habit.schedule.showInToday && isHabitDueOn(habit.schedule, today)),
+    [workspace.habits, today],
   );
 
   const addTaskAndSelect = useCallback(
