@@ -162,6 +162,17 @@ describe('TasksPage', () => {
     expect((input as HTMLInputElement).value).toBe('plan ');
   });
 
+  it('takes every quick-add request of the shell, also after the shell has set its counter back', () => {
+    const onQuickAddHandled = vi.fn();
+    const { props, rerender } = setup({ isMobile: true, onQuickAddHandled });
+    for (let round = 0; round < 2; round += 1) {
+      rerender(<TasksPage {...props} quickAddRequest={{ request: 1 }} />);
+      expect(onQuickAddHandled).toHaveBeenCalledTimes(round + 1);
+      expect(screen.getByRole('dialog', { name: translate('tasks.newTask') })).toBeTruthy();
+      rerender(<TasksPage {...props} quickAddRequest={{ request: 0 }} />);
+    }
+  });
+
   it('the date button shows the date read from the title, as the chip does', async () => {
     const { user } = setup({ activeList: 'inbox' });
     const input = screen.getByRole('textbox', { name: new RegExp(translate('tasks.addToList', { title: '.*' }).slice(0, 6)) });

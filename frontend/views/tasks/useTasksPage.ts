@@ -68,6 +68,9 @@ export function useTasksPage(props: TasksPageProps, today: string) {
   const [seenRequest, setSeenRequest] = useState(0);
   const [requested, setRequested] = useState<{ id: number; timing: TaskTimingDraft } | null>(null);
   const requestId = quickAddRequest?.request ?? 0;
+  // The shell sets its request back to 0 once handled, so its next request is 1 again: a 0 is
+  // taken as "none", and the page forgets the one it saw.
+  if (requestId === 0 && seenRequest !== 0) setSeenRequest(0);
   if (requestId !== 0 && requestId !== seenRequest) {
     setSeenRequest(requestId);
     if (quickAddRequest?.schedule) setRequested({ id: requestId, timing: requestedTiming(quickAddRequest.schedule) });
